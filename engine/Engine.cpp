@@ -12,6 +12,7 @@
 #include "engine/Scheduler.h"
 #include "engine/TweenManager.h"
 #include "engine/World.h"
+#include "platform/Services.h"
 #include "platform/Time.h"
 
 namespace dl {
@@ -42,6 +43,7 @@ Engine::~Engine() {
     world_->flushDestroyed();
     world_.reset();
     scheduler_->clear();
+    services_.clear();
     tweens_.reset();
     physics_.reset();
     g_current = nullptr;
@@ -118,6 +120,19 @@ void setTimeScale(float s) { Engine::current().time().timeScale = s < 0 ? 0 : s;
 float fixedDeltaTime() { return Engine::current().time().fixedDeltaTime; }
 int64_t frameCount() { return Engine::current().time().frameCount; }
 }  // namespace Time
+
+void* findService(std::type_index t) {
+    if (!Engine::exists()) return nullptr;
+    auto& m = Engine::current().services_;
+    auto it = m.find(t);
+    return it == m.end() ? nullptr : it->second.get();
+}
+
+void provideService(std::type_index t, std::shared_ptr<void> s) {
+    auto& m = Engine::current().services_;
+    if (s) m[t] = std::move(s);
+    else m.erase(t);
+}
 
 PreferenceStore& Prefs::store() { return Engine::current().prefs(); }
 DeviceServices& Device::services() { return Engine::current().device(); }

@@ -9,6 +9,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeindex>
+#include <unordered_map>
 
 #include "platform/Device.h"
 #include "platform/Prefs.h"
@@ -92,6 +94,9 @@ private:
     std::unique_ptr<DeviceServices> device_;
     std::unique_ptr<PhysicsBackend> physics_;
     std::function<void()> render_;
+    friend void* findService(std::type_index);
+    friend void provideService(std::type_index, std::shared_ptr<void>);
+    std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
     std::filesystem::path dataDir_;
     TimeState time_;
 };

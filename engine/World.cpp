@@ -426,7 +426,11 @@ void World::onEnabledChanged(Component& c) {
 
 void World::onComponentAdded(Component& c) {
     GameObject& g = c.gameObject();
-    if (building() || !g.activeInHierarchy()) return;  // woken with its tree
+    if (!g.activeInHierarchy()) return;  // woken when its object becomes active
+    if (building()) {
+        pendingActivation_.push_back(&g);  // woken with the tree being built
+        return;
+    }
     c.engineState().awoken = true;
     c.awake();
     onEnabledChanged(c);

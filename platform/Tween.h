@@ -53,9 +53,10 @@ using Values = std::array<float, 4>;
 TweenHandle values(int count, Values from, Values to, float duration, std::function<void(const Values&)> apply);
 TweenHandle value(float from, float to, float duration, std::function<void(float)> apply);
 TweenHandle scale(GameObject& g, Vec3 to, float duration);
+// Local rotation to the Euler angles (degrees), each axis the shorter way round.
 TweenHandle rotate(GameObject& g, Vec3 eulerTo, float duration);
 // Springs the local scale by `punch` and back: `vibrato` oscillations, elasticity 0..1 the
-// backward swing.
+// backward swing. Linear by default; it ends exactly on the starting scale.
 TweenHandle punchScale(GameObject& g, Vec3 punch, float duration, int vibrato = 10, float elasticity = 1);
 TweenHandle fade(AlphaGroup& group, float to, float duration);
 // Number of tweens alive (for tests and benchmarks).

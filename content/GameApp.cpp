@@ -1,0 +1,66 @@
+#include "content/GameApp.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "engine/DataDir.h"
+#include "engine/Log.h"
+#include "engine/Scenes.h"
+#include "engine/SqlitePreferenceStore.h"
+#include "platform/Services.h"
+#include "services/EventLogAnalytics.h"
+
+namespace dl {
+
+namespace {
+std::vector<const SceneRegistration*>& sceneList() {
+    static std::vector<const SceneRegistration*> l;
+    return l;
+}
+}  // namespace
+
+SceneRegistration::SceneRegistration(const char* n, int order, void (*b)()) : name(n), buildOrder(order), build(b) {
+    sceneList().push_back(this);
+}
+
+GameApp::GameApp() = default;
+
+GameApp::~GameApp() {
+    // The engine (and the store inside it) closes before the lock is released.
+    engine_.reset();
+    lock_.reset();
+}
+
+bool GameApp::open(const LaunchOptions& o, std::string* message) {
+    std::filesystem::path dir = o.dataDir.empty() ? defaultDataDir() : o.dataDir;
+    if (!prepareDataDir(dir, message)) return false;
+    lock_ = InstanceLock::acquire(dir, message);
+    if (!lock_) return false;
+    engine_ = std::make_unique<Engine>();
+    engine_->log().echoToStderr = o.echoLog;
+    engine_->setDataDir(dir);
+    auto store = SqlitePreferenceStore::open(dir, message);
+    if (!store) return false;
+    engine_->setPreferenceStore(std::move(store));
+    analytics_ = std::make_shared<EventLogAnalytics>(dir);
+    messaging_ = std::make_shared<LocalMessaging>();
+    provide<AnalyticsService>(analytics_);
+    provide<MessagingService>(messaging_);
+
+    auto scenes = sceneList();
+    std::stable_sort(scenes.begin(), scenes.end(), [](auto* a, auto* b) { return a->buildOrder < b->buildOrder; });
+    for (const SceneRegistration* s : scenes) engine_->scenes().add(s->name, s->build);
+    return true;
+}
+
+bool GameApp::loadFirstScene() {
+    if (engine_->scenes().count() == 0) return false;
+    return engine_->scenes().loadNow(engine_->scenes().nameOf(0));
+}
+
+void GameApp::run(int frames, int fps) {
+    double dt = 1.0 / (fps > 0 ? fps : 60);
+    for (int i = 0; (frames < 0 || i < frames) && !engine_->quitRequested; ++i) engine_->frame(dt);
+}
+
+}  // namespace dl

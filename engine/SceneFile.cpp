@@ -1,0 +1,320 @@
+#include "engine/SceneFile.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <unistd.h>
+
+#include "platform/Debug.h"
+#include "platform/Event.h"
+#include "platform/GameObject.h"
+
+namespace dl {
+
+using json = nlohmann::json;
+
+namespace {
+
+struct Scope {
+    std::map<std::string, Object*, std::less<>> ids;
+    Scope* outer = nullptr;
+    std::filesystem::path dir;
+};
+
+struct PendingField {
+    ValueRef target;
+    json value;
+    Scope* scope;
+    std::string where;
+};
+
+struct Loader {
+    std::vector<std::unique_ptr<Scope>> scopes;
+    std::vector<PendingField> pending;
+    std::map<std::string, Ref<GameObject>> lastIds;
+    std::string error;
+    int depth = 0;
+
+    bool fail(const std::string& m) {
+        if (error.empty()) error = m;
+        return false;
+    }
+
+    Object* lookup(Scope* s, const std::string& id) {
+        for (; s; s = s->outer) {
+            auto it = s->ids.find(id);
+            if (it != s->ids.end()) return it->second;
+        }
+        return nullptr;
+    }
+
+    bool readFloats(const json& j, float* out, size_t n) {
+        if (!j.is_array() || j.size() != n) return false;
+        for (size_t i = 0; i < n; ++i) {
+            if (!j[i].is_number()) return false;
+            out[i] = j[i].get<float>();
+        }
+        return true;
+    }
+
+    Scalar scalarOf(const json& j) {
+        if (j.is_boolean()) return j.get<bool>();
+        if (j.is_number_integer()) return j.get<int64_t>();
+        if (j.is_number()) return j.get<double>();
+        if (j.is_string()) return j.get<std::string>();
+        if (j.is_array()) {
+            std::vector<double> v;
+            for (auto& e : j) {
+                if (!e.is_number()) return std::monostate{};
+                v.push_back(e.get<double>());
+            }
+            return v;
+        }
+        return std::monostate{};
+    }
+
+    bool setValue(ValueRef v, const json& j, Scope* scope, const std::string& where) {
+        switch (v.type->kind) {
+            case Kind::ObjectRef:
+            case Kind::ComponentRef:
+            case Kind::Event:
+                pending.push_back({v, j, scope, where});  // after every id is known
+                return true;
+            case Kind::Record:
+                if (!j.is_object()) return fail(where + ": expected an object");
+                for (auto& [k, val] : j.items()) {
+                    const FieldDesc* f = v.type->findField(k);
+                    if (!f) return fail(where + ": " + v.type->name + " has no field " + k);
+                    if (!setValue(fieldOf(v, *f), val, scope, where + "." + k)) return false;
+                }
+                return true;
+            case Kind::List: {
+                if (!j.is_array()) return fail(where + ": expected a list");
+                v.type->resize(v.ptr, j.size());
+                const TypeDesc* e = v.type->element();
+                for (size_t i = 0; i < j.size(); ++i)
+                    if (!setValue({e, v.type->at(v.ptr, i)}, j[i], scope, where + "[" + std::to_string(i) + "]")) return false;
+                return true;
+            }
+            case Kind::Opaque: return fail(where + ": cannot be set from scene data");
+            default:
+                if (!writeScalar(v, scalarOf(j))) return fail(where + ": bad value " + j.dump());
+                return true;
+        }
+    }
+
+    Object* resolveRef(const json& j, const TypeDesc* target, Scope* scope, const std::string& where) {
+        if (j.is_null()) return nullptr;
+        if (!j.is_object() || !j.contains("ref") || !j["ref"].is_string()) {
+            fail(where + ": expected {\"ref\": \"id\"}");
+            return nullptr;
+        }
+        std::string id = j["ref"];
+        Object* o = lookup(scope, id);
+        if (!o) {
+            fail(where + ": unknown id " + id);
+            return nullptr;
+        }
+        bool wantObject = target == &GameObject::staticType();
+        if (auto* g = dynamic_cast<GameObject*>(o)) {
+            if (wantObject && !j.contains("component")) return g;
+            const TypeDesc* t = target;
+            if (j.contains("component")) t = Registry::get().find(j["component"].get<std::string>());
+            if (!t) { fail(where + ": unknown component type"); return nullptr; }
+            Component* c = g->getComponent(*t);
+            if (!c) fail(where + ": " + id + " has no " + t->name);
+            return c;
+        }
+        auto* c = static_cast<Component*>(o);
+        if (wantObject) return &c->gameObject();
+        if (!c->type().isA(target)) {
+            fail(where + ": " + id + " is a " + c->type().name + ", not a " + target->name);
+            return nullptr;
+        }
+        return c;
+    }
+
+    bool resolve(PendingField& p) {
+        if (p.target.type->kind == Kind::Event) {
+            auto* ev = static_cast<SceneEvent*>(p.target.ptr);
+            if (!p.value.is_array()) return fail(p.where + ": expected a list of calls");
+            for (auto& c : p.value) {
+                PersistentCall call;
+                Object* t = resolveRef(json{{"ref", c.value("target", "")}}, &GameObject::staticType(), p.scope, p.where);
+                if (!t) return false;
+                call.target = static_cast<GameObject*>(t);
+                std::string name = c.value("call", "");
+                auto dot = name.find('.');
+                if (dot == std::string::npos) return fail(p.where + ": call must be Type.Operation");
+                call.typeName = name.substr(0, dot);
+                call.opName = name.substr(dot + 1);
+                if (call.typeName != "GameObject") {
+                    const TypeDesc* td = Registry::get().find(call.typeName);
+                    if (!td || !td->findOp(call.opName)) return fail(p.where + ": unknown operation " + name);
+                }
+                if (c.contains("args"))
+                    for (auto& a : c["args"]) call.args.push_back(scalarOf(a));
+                ev->calls.push_back(std::move(call));
+            }
+            return true;
+        }
+        Object* o = resolveRef(p.value, p.target.type->target(), p.scope, p.where);
+        if (!error.empty()) return false;
+        static_cast<RefBase*>(p.target.ptr)->reset(o);
+        return true;
+    }
+
+    std::optional<json> readFile(const std::filesystem::path& file) {
+        std::ifstream in(file);
+        if (!in) { fail("cannot read " + file.string()); return std::nullopt; }
+        std::stringstream ss;
+        ss << in.rdbuf();
+        json j = json::parse(ss.str(), nullptr, false);
+        if (j.is_discarded()) { fail(file.string() + ": not valid JSON"); return std::nullopt; }
+        return j;
+    }
+
+    void applyPose(GameObject* g, const json& j, const std::string& where) {
+        if (j.contains("position") && !readFloats(j["position"], &g->localPosition.x, 3)) fail(where + ": bad position");
+        if (j.contains("euler")) {
+            Vec3 e;
+            if (!readFloats(j["euler"], &e.x, 3)) fail(where + ": bad euler");
+            g->localRotation = Quat::euler(e);
+        }
+        if (j.contains("rotation") && !readFloats(j["rotation"], &g->localRotation.x, 4)) fail(where + ": bad rotation");
+        if (j.contains("scale") && !readFloats(j["scale"], &g->localScale.x, 3)) fail(where + ": bad scale");
+        if (j.contains("active")) g->setActive(j["active"].get<bool>());
+        if (j.contains("name")) g->name = j["name"].get<std::string>();
+        if (j.contains("tag")) g->tag = j["tag"].get<std::string>();
+    }
+
+    GameObject* buildObject(const json& j, GameObject* parent, bool asTemplate, Scope* scope) {
+        if (!j.is_object()) { fail("an object entry is not a JSON object"); return nullptr; }
+        if (++depth > 64) { fail("objects nested too deep"); return nullptr; }
+        GameObject* g = nullptr;
+        if (j.contains("include")) {
+            auto file = scope->dir / j["include"].get<std::string>();
+            auto inc = readFile(file);
+            if (!inc) return nullptr;
+            auto s = std::make_unique<Scope>();
+            s->outer = scope;
+            s->dir = file.parent_path();
+            Scope* inner = s.get();
+            scopes.push_back(std::move(s));
+            g = buildObject(*inc, parent, asTemplate, inner);
+            if (!g) return nullptr;
+            applyPose(g, j, "include " + file.string());
+        } else {
+            std::string name = j.value("name", std::string("GameObject"));
+            g = asTemplate && !parent ? createTemplate(name) : createObject(name, parent);
+            std::string where = "object " + name;
+            if (j.contains("rect")) {
+                const json& r = j["rect"];
+                g->hasRect = true;
+                if (r.contains("anchorMin")) readFloats(r["anchorMin"], &g->rect.anchorMin.x, 2);
+                if (r.contains("anchorMax")) readFloats(r["anchorMax"], &g->rect.anchorMax.x, 2);
+                if (r.contains("pivot")) readFloats(r["pivot"], &g->rect.pivot.x, 2);
+                if (r.contains("pos")) readFloats(r["pos"], &g->rect.anchoredPosition.x, 2);
+                if (r.contains("size")) readFloats(r["size"], &g->rect.sizeDelta.x, 2);
+            }
+            if (j.contains("components")) {
+                for (auto& cj : j["components"]) {
+                    std::string type = cj.value("type", "");
+                    const TypeDesc* t = Registry::get().find(type);
+                    if (!t || !t->isComponent || !t->addTo) { fail(where + ": unknown component type " + type); return nullptr; }
+                    Component* c = t->addTo(*g);
+                    if (cj.contains("enabled")) c->setEnabled(cj["enabled"].get<bool>());
+                    if (cj.contains("id")) scope->ids[cj["id"].get<std::string>()] = c;
+                    if (cj.contains("fields") && !setValue(viewOf(c), cj["fields"], scope, where + "." + type)) return nullptr;
+                }
+            }
+            if (j.contains("children"))
+                for (auto& ch : j["children"])
+                    if (!buildObject(ch, g, false, scope)) return nullptr;
+            applyPose(g, j, where);
+        }
+        if (j.contains("id")) {
+            std::string id = j["id"];
+            scope->ids[id] = g;
+            lastIds[id] = g;
+        }
+        --depth;
+        return error.empty() ? g : nullptr;
+    }
+
+    bool run(const json& doc, const std::filesystem::path& dir) {
+        auto s = std::make_unique<Scope>();
+        s->dir = dir;
+        Scope* top = s.get();
+        scopes.push_back(std::move(s));
+        if (!doc.is_object()) return fail("a scene file holds a JSON object");
+        if (doc.contains("templates"))
+            for (auto& t : doc["templates"])
+                if (!buildObject(t, nullptr, true, top)) return false;
+        if (doc.contains("objects"))
+            for (auto& o : doc["objects"])
+                if (!buildObject(o, nullptr, false, top)) return false;
+        for (auto& p : pending)
+            if (!resolve(p)) return false;
+        return true;
+    }
+};
+
+std::map<std::string, Ref<GameObject>>& lastIdTable() {
+    static std::map<std::string, Ref<GameObject>> t;
+    return t;
+}
+
+}  // namespace
+
+namespace SceneFile {
+
+bool loadText(std::string_view text, const std::filesystem::path& baseDir) {
+    json doc = json::parse(text, nullptr, false);
+    Loader l;
+    bool ok = !doc.is_discarded() ? l.run(doc, baseDir) : l.fail("scene data is not valid JSON");
+    lastIdTable() = l.lastIds;
+    if (!ok) Debug::error("Scene data: " + l.error);
+    return ok;
+}
+
+bool load(const std::filesystem::path& file) {
+    Loader l;
+    auto doc = l.readFile(file);
+    if (!doc) {
+        Debug::error("Scene data: " + l.error);
+        return false;
+    }
+    bool ok = l.run(*doc, file.parent_path());
+    lastIdTable() = l.lastIds;
+    if (!ok) Debug::error("Scene data: " + file.string() + ": " + l.error);
+    return ok;
+}
+
+GameObject* lastLoaded(const std::string& id) {
+    auto it = lastIdTable().find(id);
+    if (it == lastIdTable().end()) return nullptr;
+    return it->second.get();
+}
+
+}  // namespace SceneFile
+
+const std::filesystem::path& assetsDir() {
+    static const std::filesystem::path dir = [] {
+        if (const char* e = std::getenv("DUSTLINE_ASSETS"); e && *e) return std::filesystem::path(e);
+        std::error_code ec;
+        auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+        if (!ec) {
+            auto installed = exe.parent_path().parent_path() / "share" / "dustline" / "assets";
+            if (std::filesystem::exists(installed, ec)) return installed;
+        }
+        return std::filesystem::path(DL_SOURCE_ASSETS);
+    }();
+    return dir;
+}
+
+std::filesystem::path assetPath(std::string_view relative) { return assetsDir() / std::string(relative); }
+
+}  // namespace dl

@@ -1,0 +1,38 @@
+// Scene data: object trees written as JSON in assets/, built through the registry, so a scene file
+// names components, fields and operations exactly as the code does.
+//
+//   {"objects": [ OBJECT... ], "templates": [ OBJECT... ]}
+//   OBJECT = {"id": "...", "name": "...", "tag": "...", "active": true,
+//             "position": [x,y,z], "euler": [x,y,z] | "rotation": [x,y,z,w], "scale": [x,y,z],
+//             "rect": {"anchorMin": [..], "anchorMax": [..], "pivot": [..], "pos": [..], "size": [..]},
+//             "components": [{"type": "Text", "id": "...", "enabled": true, "fields": {...}}],
+//             "children": [ OBJECT... ]}
+//          | {"include": "file.json", ...overrides of id, name, tag, active, position, euler, rotation, scale}
+//   field values: numbers, texts, booleans, [numbers] for vectors and colours, arrays for lists,
+//   objects for records, {"ref": "id"} (an object, a component id, or the object's first component
+//   of the field's type; "component": "Type" picks another), and for events
+//   [{"target": "id", "call": "Type.Operation", "args": [...]}].
+// Ids are looked up in the file that uses them first, then in the files around it.
+#pragma once
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace dl {
+
+class GameObject;
+
+namespace SceneFile {
+// Builds the file's objects into the active scene (call inside a scene builder). On a bad file
+// it logs what is wrong, builds nothing more and returns false.
+bool load(const std::filesystem::path& file);
+bool loadText(std::string_view json, const std::filesystem::path& baseDir);
+// The object with this id from the last load (for builders that wire code-made parts).
+GameObject* lastLoaded(const std::string& id);
+}  // namespace SceneFile
+
+// The folder of data files: $DUSTLINE_ASSETS, else assets/ beside the executable's install, else the source tree's.
+const std::filesystem::path& assetsDir();
+std::filesystem::path assetPath(std::string_view relative);
+
+}  // namespace dl

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Sets up, builds and starts the game: in a window when there is a display, headless otherwise.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/setup.sh"
+"$root/scripts/build.sh"
+build="${DL_BUILD_DIR:-$root/build}"
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  exec "$build/dustline" "$@"
+else
+  echo "No display: running the game headless." >&2
+  exec "$build/dustline" --headless --frames 600 "$@"
+fi
