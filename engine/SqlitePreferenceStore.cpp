@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstring>
 #include <ctime>
@@ -30,6 +29,9 @@ constexpr int kInt = 1, kFloat = 2, kText = 3;
 constexpr const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS prefs(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)"
     " WITHOUT ROWID";
+
+// The same type as SqlitePreferenceStore::Values, which is private.
+using ValueMap = std::map<std::string, std::variant<int32_t, float, std::string>, std::less<>>;
 
 enum class OpenStatus { Ok, Broken, Fatal };
 
@@ -94,8 +96,7 @@ std::string columnText(sqlite3_stmt* s, int col) {
 
 // Reads every row into `out`. Rows this version does not understand (a type it does not know, an
 // integer out of range) are skipped with a warning and left in the file.
-int loadRows(sqlite3* db, const fs::path& file, std::map<std::string, std::variant<int32_t, float, std::string>,
-                                                        std::less<>>& out) {
+int loadRows(sqlite3* db, const fs::path& file, ValueMap& out) {
     sqlite3_stmt* s = nullptr;
     int rc = sqlite3_prepare_v2(db, "SELECT key, type, value FROM prefs", -1, &s, nullptr);
     if (rc != SQLITE_OK) return rc;
@@ -131,8 +132,7 @@ int loadRows(sqlite3* db, const fs::path& file, std::map<std::string, std::varia
 
 // Opens `file` and reads it whole. Nothing is written to the file until every check has passed, so a
 // broken file can be moved aside unchanged.
-OpenResult tryOpen(const fs::path& file,
-                   std::map<std::string, std::variant<int32_t, float, std::string>, std::less<>>& values) {
+OpenResult tryOpen(const fs::path& file, ValueMap& values) {
     OpenResult r;
     std::error_code ec;
     fs::file_status st = fs::status(file, ec);

@@ -1,0 +1,104 @@
+// Physics kinds. Components hold the state the game reads and writes; the physics backend copies
+// it into the simulation before each fixed step and the results back after it. A pose set by code
+// on an object with a body moves the body there (a teleport) at the next step.
+#pragma once
+#include "platform/GameObject.h"
+
+namespace dl {
+
+enum RigidbodyConstraints : int32_t {
+    FreezeNone = 0,
+    FreezePositionX = 2,
+    FreezePositionY = 4,
+    FreezePositionZ = 8,
+    FreezeRotationX = 16,
+    FreezeRotationY = 32,
+    FreezeRotationZ = 64,
+    FreezePosition = 14,
+    FreezeRotation = 112,
+    FreezeAll = 126,
+};
+
+enum class ForceMode { Force, Impulse, VelocityChange, Acceleration };
+
+class Rigidbody : public Component {
+    DL_COMPONENT(Rigidbody)
+public:
+    float mass = 1;
+    float drag = 0;
+    float angularDrag = 0.05f;
+    bool useGravity = true;
+    bool isKinematic = false;
+    int32_t constraints = FreezeNone;  // RigidbodyConstraints bits
+    Vec3 velocity;
+    Vec3 angularVelocity;  // radians per second, world axes
+    Vec3 centerOfMass;     // local offset
+
+    void sleep() { sleepRequested_ = true; asleep_ = true; }
+    void wakeUp() { asleep_ = false; wakeRequested_ = true; }
+    bool isSleeping() const { return asleep_; }
+    // Applied at the next step.
+    void addForce(Vec3 f, ForceMode m = ForceMode::Force);
+    void addTorque(Vec3 t, ForceMode m = ForceMode::Force);
+    void addForceAtPosition(Vec3 f, Vec3 worldPoint, ForceMode m = ForceMode::Force);
+
+    // Backend bookkeeping.
+    struct Pending {
+        Vec3 force, torque, impulse, angularImpulse;
+    } pending;
+    bool sleepRequested_ = false, wakeRequested_ = false, asleep_ = false;
+};
+
+// Base of the shapes. A trigger reports contacts instead of colliding.
+class Collider : public Component {
+    DL_COMPONENT(Collider)
+public:
+    bool isTrigger = false;
+    Vec3 center;
+    // The body this collider moves with: on its object or an ancestor's.
+    Rigidbody* attachedRigidbody() const { return gameObject().getComponentInParent<Rigidbody>(); }
+};
+
+class BoxCollider : public Collider {
+    DL_COMPONENT(BoxCollider)
+public:
+    Vec3 size = Vec3::one();
+};
+
+class SphereCollider : public Collider {
+    DL_COMPONENT(SphereCollider)
+public:
+    float radius = 0.5f;
+};
+
+struct WheelFrictionCurve {
+    DL_RECORD(WheelFrictionCurve)
+public:
+    float extremumSlip = 0.4f;
+    float extremumValue = 1;
+    float asymptoteSlip = 0.8f;
+    float asymptoteValue = 0.5f;
+    float stiffness = 1;
+};
+
+// A raycast wheel of the body above it.
+class WheelCollider : public Collider {
+    DL_COMPONENT(WheelCollider)
+public:
+    float radius = 0.35f;
+    float suspensionDistance = 0.2f;
+    float suspensionSpring = 35000;
+    float suspensionDamper = 4500;
+    WheelFrictionCurve forwardFriction;
+    WheelFrictionCurve sidewaysFriction;
+    float motorTorque = 0;
+    float brakeTorque = 0;
+    float steerAngle = 0;  // degrees
+    // Read back after each step.
+    bool isGrounded = false;
+    float rpm = 0;
+    Vec3 contactPoint;
+    Ref<GameObject> groundObject;
+};
+
+}  // namespace dl
