@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Event.h"
 #include "platform/GameObject.h"
 
 namespace dl {
