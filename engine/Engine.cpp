@@ -97,6 +97,12 @@ void Engine::frame(double dt) {
     if (render_) render_();
     world_->flushDestroyed();
     scenes_->endOfFrame();
+    // Writes the game did not flush itself still reach the disk within a second, so a crash
+    // loses little.
+    if (t.unscaledTime - lastAutoSave_ >= 1.0) {
+        lastAutoSave_ = t.unscaledTime;
+        prefs_->autoSave();
+    }
 }
 
 void Engine::runFrames(int n, double dt) {

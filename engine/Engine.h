@@ -99,6 +99,7 @@ private:
     std::unordered_map<std::type_index, std::shared_ptr<void>> services_;
     std::filesystem::path dataDir_;
     TimeState time_;
+    double lastAutoSave_ = 0;
 };
 
 }  // namespace dl

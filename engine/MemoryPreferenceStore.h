@@ -21,6 +21,7 @@ public:
     void deleteKey(std::string_view key) override { values_.erase(std::string(key)); }
     void deleteAll() override { values_.clear(); }
     void save() override { ++saves; }
+    void autoSave() override {}  // nothing to make durable; keeps `saves` counting the game's flushes
     std::vector<std::string> keys() const override;
     int saves = 0;
 

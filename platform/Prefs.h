@@ -24,6 +24,8 @@ public:
     virtual void deleteKey(std::string_view key) = 0;
     virtual void deleteAll() = 0;
     virtual void save() = 0;
+    // The engine's periodic flush of writes the game left unflushed.
+    virtual void autoSave() { save(); }
     virtual std::vector<std::string> keys() const = 0;
 };
 

@@ -1,0 +1,151 @@
+// Scene data built through the registry: fields, records, lists, references, events, includes
+// and the errors a bad file gives.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <unistd.h>
+
+#include "engine/SceneFile.h"
+#include "platform/Event.h"
+#include "platform/UI.h"
+#include "support/EngineFixture.h"
+
+namespace dl {
+namespace {
+
+enum class Mood { Calm, Angry };
+DL_ENUM(Mood, Calm, Angry)
+
+struct Waypoint {
+    DL_RECORD(Waypoint)
+public:
+    Vec3 position;
+    float wait = 0;
+};
+DL_DESCRIBE_RECORD(Waypoint) { d.field("position", &Waypoint::position).field("wait", &Waypoint::wait); }
+
+class Probe : public Component {
+    DL_COMPONENT(Probe)
+public:
+    int32_t count = 0;
+    std::string label;
+    Mood mood = Mood::Calm;
+    Color tint;
+    std::vector<Waypoint> route;
+    std::vector<Ref<GameObject>> targets;
+    Ref<Text> caption;
+    Ref<Probe> other;
+    SceneEvent onPoke;
+    void Bump(int by) { count += by; }
+    void Rename(std::string s) { label = std::move(s); }
+};
+DL_DESCRIBE(Probe, Component) {
+    d.field("count", &Probe::count).field("label", &Probe::label).field("mood", &Probe::mood);
+    d.field("tint", &Probe::tint).field("route", &Probe::route).field("targets", &Probe::targets);
+    d.field("caption", &Probe::caption).field("other", &Probe::other).field("onPoke", &Probe::onPoke);
+    d.op("Bump", &Probe::Bump).op("Rename", &Probe::Rename);
+}
+
+class SceneFileTest : public test::EngineTest {
+protected:
+    bool build(const std::string& json, const std::filesystem::path& dir = ".") {
+        World::BuildScope scope(engine.world());
+        return SceneFile::loadText(json, dir);
+    }
+};
+
+TEST_F(SceneFileTest, BuildsObjectsFieldsRecordsListsAndReferences) {
+    ASSERT_TRUE(build(R"({
+      "templates": [{"id": "tmpl", "name": "Bike", "components": [{"type": "Probe", "fields": {"label": "template"}}]}],
+      "objects": [
+        {"id": "a", "name": "A", "tag": "Player", "position": [1, 2, 3], "euler": [0, 90, 0],
+         "components": [{"type": "Probe", "id": "pa", "fields": {
+            "count": 4, "label": "hello", "mood": "Angry", "tint": [1, 0.5, 0, 1],
+            "route": [{"position": [0, 0, 1], "wait": 0.5}, {"position": [0, 0, 2]}],
+            "targets": [{"ref": "b"}, {"ref": "tmpl"}],
+            "caption": {"ref": "b"}, "other": {"ref": "pb"},
+            "onPoke": [{"target": "b", "call": "Probe.Bump", "args": [5]},
+                       {"target": "b", "call": "Probe.Rename", "args": ["poked"]}]}}]},
+        {"id": "b", "name": "B", "active": true, "rect": {"pos": [10, 20], "size": [200, 50]},
+         "components": [{"type": "Text", "fields": {"text": "Level: 01"}}, {"type": "Probe", "id": "pb"}],
+         "children": [{"name": "child", "active": false}]}
+      ]})"));
+    GameObject* a = SceneFile::lastLoaded("a");
+    GameObject* b = SceneFile::lastLoaded("b");
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->tag, "Player");
+    EXPECT_EQ(a->position(), (Vec3{1, 2, 3}));
+    EXPECT_NEAR(a->eulerAngles().y, 90, 1e-3);
+    auto* p = a->getComponent<Probe>();
+    EXPECT_EQ(p->count, 4);
+    EXPECT_EQ(p->mood, Mood::Angry);
+    EXPECT_EQ(p->tint, (Color{1, 0.5f, 0, 1}));
+    ASSERT_EQ(p->route.size(), 2u);
+    EXPECT_FLOAT_EQ(p->route[0].wait, 0.5f);
+    EXPECT_EQ(p->route[1].position, (Vec3{0, 0, 2}));
+    ASSERT_EQ(p->targets.size(), 2u);
+    EXPECT_EQ(p->targets[0].get(), b);
+    EXPECT_TRUE(p->targets[1]->isTemplate());
+    EXPECT_EQ(p->caption->text, "Level: 01");  // an object's first component of the field's type
+    EXPECT_EQ(p->other.get(), b->getComponent<Probe>());
+    EXPECT_TRUE(b->hasRect);
+    EXPECT_EQ(b->rect.sizeDelta, (Vec2{200, 50}));
+    EXPECT_FALSE(b->child(0)->activeSelf());
+
+    p->onPoke.invoke();
+    EXPECT_EQ(b->getComponent<Probe>()->count, 5);
+    EXPECT_EQ(b->getComponent<Probe>()->label, "poked");
+}
+
+TEST_F(SceneFileTest, IncludedFilesKeepTheirIdsToThemselves) {
+    auto dir = std::filesystem::temp_directory_path() / ("dl-scene-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir / "rider.json") << R"({"name": "Rider", "id": "root",
+        "components": [{"type": "Probe", "fields": {"other": {"ref": "label"}}}],
+        "children": [{"name": "Label", "id": "label", "components": [{"type": "Probe", "fields": {"label": "inner"}}]}]})";
+    ASSERT_TRUE(build(R"({"objects": [
+        {"include": "rider.json", "id": "r1", "position": [5, 0, 0]},
+        {"include": "rider.json", "id": "r2", "name": "Second"}]})", dir));
+    GameObject* r1 = SceneFile::lastLoaded("r1");
+    GameObject* r2 = SceneFile::lastLoaded("r2");
+    ASSERT_TRUE(r1 && r2 && r1 != r2);
+    EXPECT_EQ(r2->name, "Second");
+    EXPECT_EQ(r1->position().x, 5);
+    // Each copy's reference points at its own label.
+    EXPECT_EQ(&r1->getComponent<Probe>()->other->gameObject(), r1->child(0));
+    EXPECT_EQ(&r2->getComponent<Probe>()->other->gameObject(), r2->child(0));
+    std::filesystem::remove_all(dir);
+}
+
+TEST_F(SceneFileTest, BadFilesAreReportedAndNeverCrash) {
+    const char* bad[] = {
+        "not json at all",
+        "[1, 2, 3]",
+        R"({"objects": [{"components": [{"type": "NoSuchType"}]}]})",
+        R"({"objects": [{"components": [{"type": "Probe", "fields": {"nope": 1}}]}]})",
+        R"({"objects": [{"components": [{"type": "Probe", "fields": {"count": "seven"}}]}]})",
+        R"({"objects": [{"components": [{"type": "Probe", "fields": {"other": {"ref": "ghost"}}}]}]})",
+        R"({"objects": [{"components": [{"type": "Probe", "fields": {"onPoke": [{"target": "x", "call": "Probe.Nope"}]}}]}], "x": 1})",
+        R"({"objects": [{"include": "missing-file.json"}]})",
+        R"({"objects": [{"position": [1, 2]}]})",
+    };
+    for (const char* text : bad) {
+        size_t before = logTexts().size();
+        EXPECT_FALSE(build(text)) << text;
+        auto lines = logTexts();
+        ASSERT_GT(lines.size(), before) << text;
+        EXPECT_EQ(lines.back().rfind("Scene data: ", 0), 0u) << lines.back();
+    }
+}
+
+TEST_F(SceneFileTest, DeepNestingIsRefused) {
+    std::string deep = R"({"objects": [)";
+    for (int i = 0; i < 100; ++i) deep += R"({"children": [)";
+    deep += "{}";
+    for (int i = 0; i < 100; ++i) deep += "]}";
+    deep += "]}";
+    EXPECT_FALSE(build(deep));
+}
+
+}  // namespace
+}  // namespace dl
