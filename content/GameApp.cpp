@@ -7,8 +7,14 @@
 #include "engine/Log.h"
 #include "engine/Scenes.h"
 #include "engine/SqlitePreferenceStore.h"
+#include "engine/physics/BulletPhysics.h"
 #include "platform/Services.h"
+#include "engine/HeadlessDevice.h"
+#include "engine/LinuxDevice.h"
+#include "engine/SceneFile.h"
 #include "services/EventLogAnalytics.h"
+#include "services/HouseAdNetwork.h"
+#include "services/LocalServices.h"
 
 namespace dl {
 
@@ -26,7 +32,9 @@ SceneRegistration::SceneRegistration(const char* n, int order, void (*b)()) : na
 GameApp::GameApp() = default;
 
 GameApp::~GameApp() {
-    // The engine (and the store inside it) closes before the lock is released.
+    // The engine (and the store inside it) closes before the lock is released. The local services
+    // go with the engine, which holds the last references, so their threads end while it exists.
+    services_.reset();
     engine_.reset();
     lock_.reset();
 }
@@ -42,10 +50,22 @@ bool GameApp::open(const LaunchOptions& o, std::string* message) {
     auto store = SqlitePreferenceStore::open(dir, message);
     if (!store) return false;
     engine_->setPreferenceStore(std::move(store));
+    useBulletPhysics(*engine_);
+    // In the window, links open in the browser and quitting quits; headless runs only log them.
+    if (!o.headless) engine_->setDevice(std::make_unique<LinuxDevice>());
     analytics_ = std::make_shared<EventLogAnalytics>(dir);
     messaging_ = std::make_shared<LocalMessaging>();
     provide<AnalyticsService>(analytics_);
     provide<MessagingService>(messaging_);
+    services_ = std::make_shared<LocalServices>(
+        LocalServicesOptions{dir, assetsDir(), o.headless, o.remoteConfig, o.probeUrl, o.offline}, messaging_);
+    services_->provideAll();
+    Engine* engine = engine_.get();
+    // A full-screen ad taking and leaving the screen is the app being left and returned to.
+    services_->ads().appFocusHook = [engine](bool leaving) { engine->setApplicationPaused(leaving); };
+    services_->onNetworkChanged = [engine](bool up) {
+        if (auto* headless = dynamic_cast<HeadlessDevice*>(&engine->device())) headless->reachable = up;
+    };
 
     auto scenes = sceneList();
     std::stable_sort(scenes.begin(), scenes.end(), [](auto* a, auto* b) { return a->buildOrder < b->buildOrder; });

@@ -14,11 +14,16 @@ namespace dl {
 class EventLogAnalytics;
 class LocalMessaging;
 class InstanceLock;
+class LocalServices;
 
 struct LaunchOptions {
     std::filesystem::path dataDir;  // empty: the player's data directory
     bool headless = true;
     bool echoLog = true;
+    // The local services: where remote configuration comes from, the connectivity probe, no watch.
+    std::string remoteConfig;
+    std::string probeUrl;
+    bool offline = false;
 };
 
 // A scene that the game's content defines, with its place in the build order.
@@ -38,6 +43,8 @@ public:
     Engine& engine() { return *engine_; }
     EventLogAnalytics& analytics() { return *analytics_; }
     LocalMessaging& messaging() { return *messaging_; }
+    // The house-ad network, app services, attribution and web requests, with their settings.
+    LocalServices& localServices() { return *services_; }
     // Loads the scene of build order 0, if the game has any.
     bool loadFirstScene();
     // Runs `frames` frames at `fps` (frames < 0: until the game quits).
@@ -48,6 +55,7 @@ private:
     std::unique_ptr<InstanceLock> lock_;
     std::shared_ptr<EventLogAnalytics> analytics_;
     std::shared_ptr<LocalMessaging> messaging_;
+    std::shared_ptr<LocalServices> services_;
 };
 
 }  // namespace dl

@@ -23,6 +23,13 @@ struct Scope {
     std::filesystem::path dir;
 };
 
+// Ids of the files loaded so far while building the current scene, so a later file can refer to
+// an earlier one's objects.
+std::map<std::string, RefBase, std::less<>>& sceneIds() {
+    static std::map<std::string, RefBase, std::less<>> ids;
+    return ids;
+}
+
 struct PendingField {
     ValueRef target;
     json value;
@@ -47,7 +54,8 @@ struct Loader {
             auto it = s->ids.find(id);
             if (it != s->ids.end()) return it->second;
         }
-        return nullptr;
+        auto it = sceneIds().find(id);
+        return it == sceneIds().end() ? nullptr : it->second.object();
     }
 
     bool readFloats(const json& j, float* out, size_t n) {
@@ -258,6 +266,7 @@ struct Loader {
                 if (!buildObject(o, nullptr, false, top)) return false;
         for (auto& p : pending)
             if (!resolve(p)) return false;
+        for (auto& [id, o] : top->ids) sceneIds()[id].reset(o);
         return true;
     }
 };
@@ -292,6 +301,8 @@ bool load(const std::filesystem::path& file) {
     if (!ok) Debug::error("Scene data: " + file.string() + ": " + l.error);
     return ok;
 }
+
+void beginScene() { sceneIds().clear(); }
 
 GameObject* lastLoaded(const std::string& id) {
     auto it = lastIdTable().find(id);

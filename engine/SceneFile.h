@@ -12,7 +12,8 @@
 //   objects for records, {"ref": "id"} (an object, a component id, or the object's first component
 //   of the field's type; "component": "Type" picks another), and for events
 //   [{"target": "id", "call": "Type.Operation", "args": [...]}].
-// Ids are looked up in the file that uses them first, then in the files around it.
+// Ids are looked up in the file that uses them first, then in the files around it, then in the
+// files loaded earlier while building the same scene.
 #pragma once
 #include <filesystem>
 #include <string>
@@ -27,6 +28,8 @@ namespace SceneFile {
 // it logs what is wrong, builds nothing more and returns false.
 bool load(const std::filesystem::path& file);
 bool loadText(std::string_view json, const std::filesystem::path& baseDir);
+// Forgets the ids of the scene built before (the engine calls it before each scene build).
+void beginScene();
 // The object with this id from the last load (for builders that wire code-made parts).
 GameObject* lastLoaded(const std::string& id);
 }  // namespace SceneFile

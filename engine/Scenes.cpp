@@ -1,6 +1,7 @@
 #include "engine/Scenes.h"
 
 #include "engine/Engine.h"
+#include "engine/SceneFile.h"
 #include "engine/Scheduler.h"
 #include "engine/TweenManager.h"
 #include "engine/World.h"
@@ -61,6 +62,7 @@ bool Scenes::loadNow(const std::string& name) {
     w.activeScene = ++nextHandle_;
     active_ = name;
     World::BuildScope scope(w);
+    SceneFile::beginScene();
     scenes_[static_cast<size_t>(idx)].build();
     return true;
 }

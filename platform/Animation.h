@@ -43,6 +43,11 @@ public:
     Event<const std::string&> onClipEvent;
 
     void update() override;
+
+    // Bookkeeping: the next advance also fires events at the clip's start; the last missing clip
+    // asked for (logged once, not every frame).
+    bool atClipStart_ = true;
+    std::string missing_;
 };
 
 }  // namespace dl

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/GameObject.h"
+#include "platform/Physics.h"
 
 namespace dl {
 
@@ -31,6 +32,31 @@ public:
     void update() override;
     void fixedUpdate() override;
     float crashTimer = 0;
+
+    // Riding tuning, reached at a stat of 100 (a stat of 0 gives a third of it): drive torque on
+    // the rear wheel, brake torque, steering lock in degrees, and the boost's torque factor.
+    float maxMotorTorque = 900;
+    float maxBrakeTorque = 2400;
+    float maxSteerAngle = 32;
+    float maxBoost = 1.6f;
+    // Keeps the two-wheeler upright about its length (per second², per second), and levels it
+    // gently in the air.
+    float uprightStiffness = 60;
+    float uprightDamping = 12;
+    float airPitchStiffness = 6;
+    // Most the rider leans into a turn, degrees.
+    float maxLeanAngle = 35;
+    // True from a crash until the rider is back on the bike.
+    bool riderDown = false;
+    // The wheels it drives: found among its descendants at start (front: the farthest forward).
+    Ref<WheelCollider> frontWheel;
+    Ref<WheelCollider> rearWheel;
+    void start() override;
+
+    // Bookkeeping: the flag was cleared by the timer and the rider gets up unless it is set again.
+    bool getUpPending_ = false;
+    bool crashSeen_ = false;
+    void findWheels();
 };
 
 // The rider's animation state. `isTiger` false means a chaser caught the rider.
@@ -74,6 +100,7 @@ public:
     Vec3 offset{0, 2.5f, -6};
     float damping = 4;
     void lateUpdate() override;
+    bool placed_ = false;  // the first placement snaps instead of easing in
 };
 
 }  // namespace dl

@@ -1,10 +1,26 @@
 // Physics kinds. Components hold the state the game reads and writes; the physics backend copies
 // it into the simulation before each fixed step and the results back after it. A pose set by code
 // on an object with a body moves the body there (a teleport) at the next step.
+//
+// Triggers: a pair reports enter and exit only when at least one of the two colliders moves with
+// a rigid body (static geometry never walks into a static volume). Both sides hear it: every
+// component on each collider's object and on its rigid body's object. Kinematic bodies follow
+// their object's pose and report no velocity. A collider that is disabled, or whose object is
+// deactivated or destroyed, leaves every volume it was in. A body and the bodies on objects below
+// it form one rig (a rider and its wheels): its parts neither collide nor trigger each other.
 #pragma once
 #include "platform/GameObject.h"
 
 namespace dl {
+
+// Backend bookkeeping held by a component; a copy of the component starts without it.
+struct BackendLink {
+    void* entry = nullptr;
+    uint64_t serial = 0;  // order of first arrival in the simulation, for a stable contact order
+    BackendLink() = default;
+    BackendLink(const BackendLink&) {}
+    BackendLink& operator=(const BackendLink&) { return *this; }
+};
 
 enum RigidbodyConstraints : int32_t {
     FreezeNone = 0,
@@ -45,8 +61,14 @@ public:
     // Backend bookkeeping.
     struct Pending {
         Vec3 force, torque, impulse, angularImpulse;
+        // Torques given as accelerations or velocity changes: scaled by the inertia in the step.
+        Vec3 angularAcceleration, angularVelocityChange;
     } pending;
     bool sleepRequested_ = false, wakeRequested_ = false, asleep_ = false;
+
+    void onEnable() override;
+    void onDisable() override;
+    BackendLink link_;
 };
 
 // Base of the shapes. A trigger reports contacts instead of colliding.
@@ -57,6 +79,10 @@ public:
     Vec3 center;
     // The body this collider moves with: on its object or an ancestor's.
     Rigidbody* attachedRigidbody() const { return gameObject().getComponentInParent<Rigidbody>(); }
+
+    void onEnable() override;
+    void onDisable() override;
+    BackendLink link_;
 };
 
 class BoxCollider : public Collider {

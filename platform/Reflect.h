@@ -239,11 +239,11 @@ private:
     }
     template <class R, class... A, size_t... I>
     static void invokeWith(C* self, R (C::*fn)(A...), const std::vector<Scalar>& args, std::index_sequence<I...>) {
-        (self->*fn)(argFrom<A>(I < args.size() ? args[I] : Scalar{})...);
+        (self->*fn)(argFrom<std::decay_t<A>>(I < args.size() ? args[I] : Scalar{})...);
     }
     template <class R, class... A, size_t... I>
     static void invokeStatic(R (*fn)(A...), const std::vector<Scalar>& args, std::index_sequence<I...>) {
-        fn(argFrom<A>(I < args.size() ? args[I] : Scalar{})...);
+        fn(argFrom<std::decay_t<A>>(I < args.size() ? args[I] : Scalar{})...);
     }
     TypeDesc& t_;
 };

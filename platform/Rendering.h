@@ -34,6 +34,9 @@ std::shared_ptr<Material> shared(const std::string& name);
 class Renderer : public Component {
     DL_COMPONENT(Renderer)
 public:
+    Renderer() = default;
+    // A copy owns copies of the original's own materials, so changing one never shows on the other.
+    Renderer(const Renderer& o);
     std::string mesh;  // a built-in mesh the renderer makes: "box", "bike", "rider", "arch", ...
     std::vector<std::string> sharedMaterials;  // by name
     // The renderer's own copies, made from the shared ones on first use.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/GameObject.h"
+#include "platform/Physics.h"
 
 namespace dl {
 
@@ -32,6 +33,11 @@ public:
     void setAlphamap(int x, int z, int layer, float w);
     void resizeAlphamap(int width, int height);
     void resizeHeights(int resolution);
+    // Writes one height sample (0..1 of size.y) and tells the collision shape to follow.
+    void setHeight(int x, int z, float normalized);
+    // Raised whenever the heights change through these functions; code that writes `heights`
+    // directly raises it itself so the collision shape is rebuilt.
+    int32_t heightsRevision = 0;
 };
 
 class Terrain : public Component {
@@ -42,6 +48,10 @@ public:
     float sampleHeight(Vec3 worldPos) const;
     // The active terrain under a world position, if any.
     static Terrain* activeAt(Vec3 worldPos);
+
+    void onEnable() override;
+    void onDisable() override;
+    BackendLink link_;
 };
 
 }  // namespace dl

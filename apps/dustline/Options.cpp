@@ -10,8 +10,23 @@ const char* usageText() {
            "  --headless          run without a window or audio device\n"
            "  --frames N          run N frames, then exit (with --headless)\n"
            "  --fps N             frames per second of the headless clock (default 60)\n"
+           "  --script FILE       run the scenario script FILE headless, then exit (status 0 passed,\n"
+           "                      1 an expectation failed, 2 a script error); without --data-dir\n"
+           "                      on a fresh temporary data directory\n"
            "  --data-dir DIR      keep saved progress and logs in DIR\n"
            "                      (default: $XDG_DATA_HOME/dustline or ~/.local/share/dustline)\n"
+           "  --remote-config URL fetch the remote ads documents from an http:// or https:// address\n"
+           "                      (default: the documents bundled with the game)\n"
+           "  --probe-url URL     address the connectivity watch asks every 5 seconds\n"
+           "  --offline           play without a connection: no connectivity watch\n"
+           "  --window-size WxH   size of the window in pixels (default 1280x720)\n"
+           "  --fullscreen        start in fullscreen (F11 switches)\n"
+           "  --scene NAME        start on the scene NAME instead of the splash screen\n"
+           "  --screenshot FILE   write the picture of frame N (with --frames N) or of a script's\n"
+           "                      last frame (with --script) to FILE as PNG, then exit; with\n"
+           "                      SDL_VIDEODRIVER=offscreen no display is needed\n"
+           "  --autoplay          a bot rides the player's bike to the finish in every mode; with\n"
+           "                      --headless: race level 1, then the finish table, then exit\n"
            "  --help              show this text\n"
            "  --version           show the version\n";
 }
@@ -44,6 +59,39 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
                 return false;
             }
             (a == "--frames" ? o.frames : o.fps) = n;
+        } else if (a == "--script") {
+            if (!value(v)) return false;
+            o.script = v;
+        } else if (a == "--remote-config" || a == "--probe-url") {
+            if (!value(v)) return false;
+            if (v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0) {
+                message = "option " + a + " needs an http:// or https:// address, not '" + v + "'";
+                return false;
+            }
+            (a == "--remote-config" ? o.remoteConfig : o.probeUrl) = v;
+        } else if (a == "--offline") {
+            o.offline = true;
+        } else if (a == "--screenshot") {
+            if (!value(v)) return false;
+            o.screenshot = v;
+        } else if (a == "--window-size") {
+            if (!value(v)) return false;
+            size_t x = v.find('x');
+            int w = 0, h = 0;
+            if (x == std::string::npos || !toInt(v.substr(0, x), w) || !toInt(v.substr(x + 1), h) || w < 160 || h < 90 ||
+                w > 16384 || h > 16384) {
+                message = "option --window-size needs WIDTHxHEIGHT in pixels (at least 160x90), not '" + v + "'";
+                return false;
+            }
+            o.windowWidth = w;
+            o.windowHeight = h;
+        } else if (a == "--autoplay") {
+            o.autoplay = true;
+        } else if (a == "--fullscreen") {
+            o.fullscreen = true;
+        } else if (a == "--scene") {
+            if (!value(v)) return false;
+            o.scene = v;
         } else if (a == "--data-dir") {
             if (!value(v)) return false;
             o.dataDir = v;
@@ -51,6 +99,22 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
             message = "unknown option '" + a + "' (see --help)";
             return false;
         }
+    }
+    if (!o.screenshot.empty() && o.headless) {
+        message = "--screenshot needs the window: leave out --headless";
+        return false;
+    }
+    if (!o.screenshot.empty() && o.script.empty() && o.frames < 1) {
+        message = "--screenshot needs --frames N (the frame to take) or --script FILE";
+        return false;
+    }
+    if (o.autoplay && !o.script.empty()) {
+        message = "--autoplay cannot be used with --script: the script plays";
+        return false;
+    }
+    if (!o.script.empty() && o.frames >= 0) {
+        message = "--frames cannot be used with --script: the script says how long to run";
+        return false;
     }
     return true;
 }

@@ -1,10 +1,14 @@
 // dustline: the game. Headless with --headless; scenario scripts, the window and the demo race
 // hang off the same start-up.
 #include <cstdio>
+#include <iostream>
 #include <string>
 #include <vector>
 
 #include "apps/dustline/Options.h"
+#include "apps/dustline/ScriptSession.h"
+#include "apps/dustline/WindowMode.h"
+#include "content/AutoplayBot.h"
 #include "content/GameApp.h"
 
 int main(int argc, char** argv) {
@@ -23,15 +27,29 @@ int main(int argc, char** argv) {
         std::printf("dustline %s\n", DL_VERSION);
         return 0;
     }
-    dl::GameApp app;
     dl::LaunchOptions lo;
     lo.dataDir = opt.dataDir;
     lo.headless = true;
+    lo.remoteConfig = opt.remoteConfig;
+    lo.probeUrl = opt.probeUrl;
+    lo.offline = opt.offline;
+    if (!opt.script.empty() && !opt.screenshot.empty()) return dl::runScriptWindow(opt, lo);
+    if (!opt.script.empty()) {
+        // A scenario run: the same game, driven by the script instead of a player.
+        dl::script::SessionOptions so{opt.script, lo, opt.fps};
+        return dl::script::ScriptSession().run(so, std::cout, std::cerr);
+    }
+    dl::GameApp app;
+    // In the window the player watches the ads and closes them.
+    if (!opt.headless) lo.headless = false;
     if (!app.open(lo, &message)) {
         std::fprintf(stderr, "dustline: %s\n", message.c_str());
         return 1;
     }
-    if (!opt.headless) std::fprintf(stderr, "dustline: no window in this build yet; running headless\n");
+    // In the window the bot rides whichever race the player starts.
+    if (opt.autoplay && !opt.headless) AutoplayBot::install();
+    if (!opt.headless) return dl::runWindow(app, opt);
+    if (opt.autoplay) return AutoplayBot::runHeadlessDemo(app.engine(), std::cout, opt.fps);
     app.loadFirstScene();
     app.run(opt.frames, opt.fps);
     return 0;

@@ -110,4 +110,3 @@ BENCHMARK(BM_TemplateCopy)->Unit(benchmark::kMicrosecond);
 }  // namespace
 }  // namespace dl
 
-BENCHMARK_MAIN();

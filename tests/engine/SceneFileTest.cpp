@@ -117,6 +117,15 @@ TEST_F(SceneFileTest, IncludedFilesKeepTheirIdsToThemselves) {
     std::filesystem::remove_all(dir);
 }
 
+TEST_F(SceneFileTest, ALaterFileOfTheSameSceneSeesTheIdsOfAnEarlierOne) {
+    SceneFile::beginScene();
+    ASSERT_TRUE(build(R"({"objects": [{"id": "loader", "components": [{"type": "Text", "fields": {"text": "bar"}}]}]})"));
+    ASSERT_TRUE(build(R"({"objects": [{"id": "user", "components": [{"type": "Probe", "fields": {"caption": {"ref": "loader"}}}]}]})"));
+    EXPECT_EQ(SceneFile::lastLoaded("user")->getComponent<Probe>()->caption->text, "bar");
+    SceneFile::beginScene();  // the next scene starts afresh
+    EXPECT_FALSE(build(R"({"objects": [{"components": [{"type": "Probe", "fields": {"caption": {"ref": "loader"}}}]}]})"));
+}
+
 TEST_F(SceneFileTest, BadFilesAreReportedAndNeverCrash) {
     const char* bad[] = {
         "not json at all",

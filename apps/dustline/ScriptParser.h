@@ -1,0 +1,35 @@
+// Turns a scenario script into commands and checks the shape of every line before anything runs,
+// so a misspelt command near the end fails at once rather than after a long run.
+#pragma once
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "apps/dustline/ReferenceEvaluator.h"
+#include "apps/dustline/ScriptLexer.h"
+#include "apps/dustline/ScriptValue.h"
+
+namespace dl::script {
+
+struct Command {
+    int line = 0;
+    std::string name;          // the command word
+    std::vector<Token> args;   // every token after it
+    // Filled for the commands that name a value (expect, until, let, print, press, type, slide).
+    Reference ref;
+    Op op = Op::Eq;
+    std::vector<Token> value;  // the literal of expect/until, the number of let, the text of type...
+    std::vector<Token> timeout;  // until's, when given
+    std::string letName;
+    int letSign = 0;           // let NAME = REF + N (1) or - N (-1)
+};
+
+struct Script {
+    std::vector<Command> commands;
+};
+
+// False with the failing line's number and a message.
+bool parseScript(std::string_view source, Script& out, int& errorLine, std::string& error);
+bool parseCommand(const Line& line, Command& out, std::string& error);
+
+}  // namespace dl::script

@@ -1,0 +1,157 @@
+#include "apps/dustline/WindowMode.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+
+#include "apps/dustline/ScriptSession.h"
+#include "engine/LinuxDevice.h"
+#include "engine/Scenes.h"
+#include "engine/window/GameWindow.h"
+#include "engine/window/WindowView.h"
+#include "engine/render/Overlay.h"
+#include "services/HouseAdNetwork.h"
+#include "services/LocalServices.h"
+
+namespace dl {
+
+namespace {
+
+// The house-ad network's screen as the player sees it: banners at their places, a full-screen ad
+// with its countdown and, once it may be closed, a close button; the consent form's button.
+class HouseAdOverlay : public render::Overlay {
+public:
+    explicit HouseAdOverlay(HouseAdNetwork& n) : net_(n) {}
+    enum Action { Close = 1, Consent = 2 };
+
+    void layout(float w, float h, double time, std::vector<render::OverlayItem>& out) override {
+        HouseAdNetwork::Screen s = net_.screen();
+        float u = std::min(w / 1280.0f, h / 720.0f);
+        for (const auto& b : s.banners) {
+            float bw = std::min(static_cast<float>(b.size.width) * 1.6f * u, w), bh = static_cast<float>(b.size.height) * 1.6f * u;
+            if (b.size.adaptive) bw = std::min(w, 900 * u);
+            float x = (w - bw) * 0.5f, y = h - bh;
+            switch (b.position) {
+                case ads::AdPosition::Top: y = 0; break;
+                case ads::AdPosition::TopLeft: x = 0, y = 0; break;
+                case ads::AdPosition::TopRight: x = w - bw, y = 0; break;
+                case ads::AdPosition::BottomLeft: x = 0; break;
+                case ads::AdPosition::BottomRight: x = w - bw; break;
+                case ads::AdPosition::Center: y = (h - bh) * 0.5f; break;
+                default: break;
+            }
+            render::UiRect r{x, y, x + bw, y + bh};
+            out.push_back({r, {0.1f, 0.16f, 0.24f, 0.95f}, 6 * u, "", 0, false, 1, -1, true});
+            out.push_back({{x + 12 * u, y, x + bw * 0.42f, y + bh}, {1, 0.8f, 0.3f, 1}, 0, b.creative.title, static_cast<int>(22 * u), true, 0});
+            out.push_back({{x + bw * 0.42f, y, x + bw - 12 * u, y + bh}, {1, 1, 1, 0.9f}, 0, b.creative.text, static_cast<int>(17 * u), false, 0});
+        }
+        if (s.fullScreen) {
+            const auto& f = *s.fullScreen;
+            out.push_back({{0, 0, w, h}, {0.06f, 0.09f, 0.14f, 1}, 0, "", 0, false, 1, -1, true});
+            out.push_back({{w * 0.1f, h * 0.18f, w * 0.9f, h * 0.82f}, {0.16f, 0.24f, 0.36f, 1}, 24 * u, "", 0, false, 1, -1, true});
+            out.push_back({{w * 0.1f, h * 0.26f, w * 0.9f, h * 0.42f}, {1, 0.8f, 0.3f, 1}, 0, f.creative.title, static_cast<int>(64 * u), true});
+            out.push_back({{w * 0.15f, h * 0.45f, w * 0.85f, h * 0.62f}, {1, 1, 1, 1}, 0, f.creative.text, static_cast<int>(32 * u)});
+            bool rewarded = f.format != HouseAdNetwork::Format::Interstitial;
+            std::string status = f.secondsLeft > 0 ? std::to_string(static_cast<int>(std::ceil(f.secondsLeft)))
+                                                   : (rewarded ? std::string("Reward earned") : std::string());
+            if (rewarded && f.secondsLeft > 0) status = "Reward in " + status + " s";
+            out.push_back({{20 * u, 16 * u, 420 * u, 70 * u}, {1, 1, 1, 0.85f}, 0, "Ad  " + status, static_cast<int>(26 * u), false, 0});
+            if (f.closable) {
+                render::UiRect c{w - 84 * u, 16 * u, w - 16 * u, 84 * u};
+                out.push_back({c, {0.9f, 0.9f, 0.9f, 1}, 34 * u, "", 0, false, 1, Close, true});
+                out.push_back({c, {0.1f, 0.1f, 0.1f, 1}, 0, "\xE2\x9C\x95", static_cast<int>(36 * u), true});
+            }
+        }
+        if (s.consentFormUp) {
+            out.push_back({{0, 0, w, h}, {0, 0, 0, 0.6f}, 0, "", 0, false, 1, -1, true});
+            render::UiRect p{w * 0.25f, h * 0.3f, w * 0.75f, h * 0.7f};
+            out.push_back({p, {0.96f, 0.96f, 0.96f, 1}, 18 * u, "", 0, false, 1, -1, true});
+            out.push_back({{p.x0 + 30 * u, p.y0 + 20 * u, p.x1 - 30 * u, p.y0 + 160 * u}, {0.1f, 0.1f, 0.1f, 1}, 0,
+                           "We use your data to show ads that fit you. You can change this any time in the settings.",
+                           static_cast<int>(26 * u)});
+            render::UiRect b{(w - 260 * u) * 0.5f, p.y1 - 100 * u, (w + 260 * u) * 0.5f, p.y1 - 30 * u};
+            out.push_back({b, {0.93f, 0.55f, 0.2f, 1}, 12 * u, "", 0, false, 1, Consent, true});
+            out.push_back({b, {1, 1, 1, 1}, 0, "Consent", static_cast<int>(30 * u), true});
+        }
+        (void)time;
+    }
+
+    void act(int action) override {
+        if (action == Close) net_.closeFullScreen();
+        else if (action == Consent) net_.answerConsentForm();
+    }
+
+    bool key(Key k) override {
+        HouseAdNetwork::Screen s = net_.screen();
+        if (s.fullScreen && s.fullScreen->closable && (k == Key::Escape || k == Key::Return)) {
+            net_.closeFullScreen();
+            return true;
+        }
+        if (s.consentFormUp && k == Key::Return) {
+            net_.answerConsentForm();
+            return true;
+        }
+        // Nothing under a full-screen ad hears the keys meant for it.
+        return s.fullScreen.has_value() || s.consentFormUp;
+    }
+
+private:
+    HouseAdNetwork& net_;
+};
+
+WindowSettings settingsFor(const Options& o) {
+    WindowSettings s;
+    s.width = o.windowWidth;
+    s.height = o.windowHeight;
+    s.fullscreen = o.fullscreen;
+    return s;
+}
+
+}  // namespace
+
+int runWindow(GameApp& app, const Options& o) {
+    Engine& e = app.engine();
+    e.setDevice(std::make_unique<LinuxDevice>());
+    bool loaded = o.scene.empty() ? app.loadFirstScene() : e.scenes().loadNow(o.scene);
+    if (!loaded && !o.scene.empty()) {
+        std::fprintf(stderr, "dustline: there is no scene named '%s'\n", o.scene.c_str());
+        return 2;
+    }
+    HouseAdOverlay ads(app.localServices().ads());
+    GameWindowOptions w;
+    w.overlay = &ads;
+    w.window = settingsFor(o);
+    w.frames = o.frames;
+    w.screenshot = o.screenshot;
+    // A screenshot is of a moment of game time, the same on a fast machine and a slow one.
+    if (!o.screenshot.empty() || o.frames >= 0) w.fixedStep = 1.0 / o.fps;
+    std::string message;
+    int status = runGameWindow(e, w, &message);
+    if (status != 0) std::fprintf(stderr, "dustline: %s\n", message.c_str());
+    return status;
+}
+
+int runScriptWindow(const Options& o, const LaunchOptions& launch) {
+    WindowView view;
+    std::string message;
+    if (!view.open(settingsFor(o), &message)) {
+        std::fprintf(stderr, "dustline: %s\n", message.c_str());
+        return 3;
+    }
+    script::ScriptSession session;
+    std::unique_ptr<HouseAdOverlay> ads;
+    session.prepare = [&](GameApp& app) {
+        ads = std::make_unique<HouseAdOverlay>(app.localServices().ads());
+        view.attach(app.engine(), ads.get());
+    };
+    int status = session.run(script::SessionOptions{o.script, launch, o.fps}, std::cout, std::cerr);
+    if (!view.screenshot(o.screenshot, &message)) {
+        std::fprintf(stderr, "dustline: %s\n", message.c_str());
+        return status == 0 ? 3 : status;
+    }
+    return status;
+}
+
+}  // namespace dl

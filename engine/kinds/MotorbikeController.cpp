@@ -1,0 +1,147 @@
+// The player's motorbike: throttle drives the rear wheel collider, steer turns the front one,
+// brake holds both, and a roll controller keeps the two-wheeler upright (levelling it in the air).
+// A crash puts the rider down; 2 seconds of scaled time later the kit clears the flag and, unless
+// something set it again meanwhile, the rider gets back on with the bike stood upright.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "platform/BikeKit.h"
+#include "platform/Time.h"
+
+namespace dl {
+
+DL_DESCRIBE(MotorbikeController, Component) {
+    d.field("power", &MotorbikeController::power)
+        .field("handling", &MotorbikeController::handling)
+        .field("braking", &MotorbikeController::braking)
+        .field("nitro", &MotorbikeController::nitro)
+        .field("throttle", &MotorbikeController::throttle)
+        .field("steer", &MotorbikeController::steer)
+        .field("brake", &MotorbikeController::brake)
+        .field("boost", &MotorbikeController::boost)
+        .field("crash", &MotorbikeController::crash)
+        .field("crashRecoverSeconds", &MotorbikeController::crashRecoverSeconds)
+        .field("crashTimer", &MotorbikeController::crashTimer)
+        .field("maxMotorTorque", &MotorbikeController::maxMotorTorque)
+        .field("maxBrakeTorque", &MotorbikeController::maxBrakeTorque)
+        .field("maxSteerAngle", &MotorbikeController::maxSteerAngle)
+        .field("maxBoost", &MotorbikeController::maxBoost)
+        .field("uprightStiffness", &MotorbikeController::uprightStiffness)
+        .field("uprightDamping", &MotorbikeController::uprightDamping)
+        .field("airPitchStiffness", &MotorbikeController::airPitchStiffness)
+        .field("maxLeanAngle", &MotorbikeController::maxLeanAngle)
+        .field("riderDown", &MotorbikeController::riderDown)
+        .field("frontWheel", &MotorbikeController::frontWheel)
+        .field("rearWheel", &MotorbikeController::rearWheel)
+        .op("Crash", &MotorbikeController::Crash);
+}
+
+namespace {
+// A stat of 0 gives a third of the tuned figure, 100 all of it.
+float statScale(float stat) { return (1.0f + 2.0f * clamp01(stat / 100.0f)) / 3.0f; }
+// Steering lock falls off with speed, as a rider turns less at speed.
+constexpr float kSteerFalloffSpeed = 15;
+constexpr float kCrashBrakeShare = 0.2f;
+constexpr float kTippedUp = 0.9f;
+constexpr float kGetUpLift = 0.3f;
+}  // namespace
+
+void MotorbikeController::Crash() { crash = true; }
+
+float MotorbikeController::speed() const {
+    Rigidbody* rb = gameObject().getComponent<Rigidbody>();
+    if (!rb) return 0;
+    return std::sqrt(rb->velocity.x * rb->velocity.x + rb->velocity.z * rb->velocity.z);
+}
+
+void MotorbikeController::start() {
+    if (!frontWheel && !rearWheel) findWheels();
+}
+
+void MotorbikeController::findWheels() {
+    std::vector<WheelCollider*> wheels;
+    gameObject().getComponentsInChildren(wheels, true);
+    if (wheels.empty()) return;
+    GameObject& g = gameObject();
+    Vec3 fwd = g.forward();
+    Vec3 at = g.position();
+    auto ahead = [&](WheelCollider* w) { return (w->gameObject().position() - at).dot(fwd); };
+    auto [rear, front] = std::minmax_element(wheels.begin(), wheels.end(), [&](WheelCollider* a, WheelCollider* b) { return ahead(a) < ahead(b); });
+    rearWheel = *rear;
+    if (*front != *rear) frontWheel = *front;
+}
+
+void MotorbikeController::update() {
+    if (getUpPending_) {
+        getUpPending_ = false;
+        if (crash) {
+            crashTimer = 0;  // set again since the timer cleared it: the rider stays down
+        } else {
+            riderDown = false;
+            // Back on the bike: stood upright on its heading if it had tipped over.
+            GameObject& g = gameObject();
+            if ((g.rotation() * Vec3::up()).dot(Vec3::up()) < kTippedUp) {
+                g.setRotation(Quat::euler(0, g.eulerAngles().y, 0));
+                g.setPosition(g.position() + Vec3::up() * kGetUpLift);
+                if (Rigidbody* rb = g.getComponent<Rigidbody>()) {
+                    rb->velocity = Vec3{};
+                    rb->angularVelocity = Vec3{};
+                }
+            }
+        }
+    }
+    if (!crash) return;
+    if (!riderDown) {
+        riderDown = true;
+        crashTimer = 0;
+    }
+    crashTimer += Time::deltaTime();
+    if (crashTimer >= crashRecoverSeconds) {
+        crash = false;
+        crashTimer = 0;
+        getUpPending_ = true;
+    }
+}
+
+void MotorbikeController::fixedUpdate() {
+    Rigidbody* rb = gameObject().getComponent<Rigidbody>();
+    WheelCollider* rear = rearWheel.get();
+    WheelCollider* front = frontWheel.get();
+    auto setWheels = [&](float motor, float brakeTorque, float steerAngle) {
+        if (rear) { rear->motorTorque = motor; rear->brakeTorque = brakeTorque; }
+        if (front) { front->motorTorque = 0; front->brakeTorque = brakeTorque; front->steerAngle = steerAngle; }
+    };
+    if (!rb || rb->isKinematic || riderDown || crash) {
+        // Nobody riding: the bike rolls to a stop and may fall over.
+        setWheels(0, maxBrakeTorque * kCrashBrakeShare, 0);
+        return;
+    }
+    float t = std::clamp(throttle, -1.0f, 1.0f);
+    float boostFactor = boost ? 1.0f + (maxBoost - 1.0f) * clamp01(nitro / 100.0f) : 1.0f;
+    float motor = t * maxMotorTorque * statScale(power) * boostFactor;
+    float brakeTorque = brake ? maxBrakeTorque * statScale(braking) : 0.0f;
+    float lock = maxSteerAngle * statScale(handling) / (1.0f + speed() / kSteerFalloffSpeed);
+    setWheels(motor, brakeTorque, std::clamp(steer, -1.0f, 1.0f) * lock);
+
+    GameObject& g = gameObject();
+    Quat q = g.rotation();
+    Vec3 up = q * Vec3::up(), fwd = q * Vec3::forward(), right = q * Vec3::right();
+    Vec3 w = rb->angularVelocity;
+    // Roll towards upright about the bike's length, leaning into the turn as far as the turn asks
+    // (the lean that balances the pull of the turn against gravity).
+    Vec3 flatRight = Vec3{right.x, 0, right.z}.normalized();
+    float lean = std::atan(speed() * w.y / 9.81f);
+    float maxLean = maxLeanAngle * kDeg2Rad;
+    lean = std::clamp(lean, -maxLean, maxLean);
+    Vec3 wantUp = Vec3::up() * std::cos(lean) + flatRight * std::sin(lean);
+    float roll = fwd.dot(up.cross(wantUp));
+    rb->addTorque(fwd * (uprightStiffness * roll - uprightDamping * w.dot(fwd)), ForceMode::Acceleration);
+    bool grounded = (rear && rear->isGrounded) || (front && front->isGrounded);
+    if (!grounded) {
+        float pitch = right.dot(up.cross(Vec3::up()));
+        rb->addTorque(right * (airPitchStiffness * pitch - 0.5f * uprightDamping * w.dot(right)), ForceMode::Acceleration);
+    }
+}
+
+}  // namespace dl

@@ -1,0 +1,47 @@
+// The physics backend on Bullet: rigid bodies with box and sphere colliders, trigger volumes,
+// raycast wheels and heightfield terrains, stepped on the engine's fixed step.
+//
+// The physics kinds (platform/Physics.h, platform/Terrain.h) tell the backend when they are enabled
+// and disabled; what they add is built at the next step, what they drop is taken out at once. Each
+// step copies the components' state in (poses set by code are teleports, kinematic bodies follow
+// their objects), steps the world, and copies poses, velocities and wheel contacts back. Trigger
+// contacts are worked out from the step's contact manifolds and held until deliverTriggers.
+#pragma once
+#include <memory>
+
+#include "engine/Engine.h"
+#include "platform/Math.h"
+
+namespace dl {
+
+class Component;
+
+class BulletPhysics final : public PhysicsBackend {
+public:
+    BulletPhysics();
+    ~BulletPhysics() override;
+    void step(float dt) override;
+    void deliverTriggers() override;
+
+    // The engine's backend when it is this kind, else nullptr.
+    static BulletPhysics* current();
+    // A rigid body, collider or terrain became enabled and active / stopped being so.
+    void added(Component& c);
+    void removed(Component& c);
+
+    Vec3 gravity() const;
+    void setGravity(Vec3 g);
+    // What is in the simulation now (for tests and benchmarks).
+    int bodyCount() const;
+    int triggerPairCount() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// Gives the engine a Bullet backend: the game and the tests put physics in this way.
+BulletPhysics& useBulletPhysics(Engine& engine);
+
+}  // namespace dl

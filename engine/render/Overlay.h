@@ -1,0 +1,34 @@
+// What the app draws above the game's own UI, outside the scene graph: the house-ad network's
+// banners, full-screen ads and consent form. The app describes boxes and texts in window pixels
+// each frame; pressing a box with an action hands that action back to it.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "engine/render/UiLayout.h"
+#include "platform/Input.h"
+
+namespace dl::render {
+
+struct OverlayItem {
+    UiRect rect;
+    Color color;            // of the box, or of the text
+    float radius = 0;       // corner radius of a box
+    std::string text;       // empty: a box
+    int pixelSize = 24;
+    bool bold = false;
+    int align = 1;          // of a text in its rectangle: 0 left, 1 centre, 2 right (always centred vertically)
+    int action = -1;        // pressed: handed to act()
+    bool blocksPointer = false;  // the game under it cannot be clicked
+};
+
+class Overlay {
+public:
+    virtual ~Overlay() = default;
+    virtual void layout(float width, float height, double time, std::vector<OverlayItem>& out) = 0;
+    virtual void act(int action) = 0;
+    // A key while the overlay is up; true when it used it.
+    virtual bool key(Key k) { return false; }
+};
+
+}  // namespace dl::render

@@ -1,0 +1,273 @@
+#include "engine/render/UiInput.h"
+
+#include <cmath>
+
+namespace dl::render {
+
+namespace {
+
+constexpr float kDragThreshold = 12;  // pixels before a press inside a scroll view becomes a drag
+constexpr float kWheelStep = 60;      // pixels per wheel notch
+
+int scrollAncestor(const UiLayout& l, int node) {
+    for (int i = node; i >= 0; i = l.nodes()[i].parent)
+        if (l.nodes()[i].scroll) return i;
+    return -1;
+}
+
+bool isVertical(const UiRect& r) { return r.h() > r.w(); }
+
+// Moves a scroll view by a distance in pixels, through its scrollbar when it has one.
+void scrollBy(const UiLayout& l, ScrollView& v, float dx, float dy) {
+    const UiScrollRange* range = l.scrollRange(&v);
+    if (!range) return;
+    if (v.horizontal && range->rangeX > 0 && dx != 0) {
+        Scrollbar* bar = v.horizontalScrollbar.get();
+        float nx = (bar ? bar->value() : v.normalizedPosition.x) + dx / range->rangeX;
+        if (bar) bar->setValue(clamp01(nx));
+        else v.normalizedPosition.x = clamp01(nx);
+    }
+    if (v.vertical && range->rangeY > 0 && dy != 0) {
+        Scrollbar* bar = v.verticalScrollbar.get();
+        float ny = (bar ? bar->value() : v.normalizedPosition.y) + dy / range->rangeY;
+        if (bar) bar->setValue(clamp01(ny));
+        else v.normalizedPosition.y = clamp01(ny);
+    }
+}
+
+}  // namespace
+
+bool UiInput::usable(const Component& c, bool interactable) {
+    if (!interactable || !c.isActiveAndEnabled()) return false;
+    for (const GameObject* g = &c.gameObject(); g; g = g->parent())
+        for (const auto& comp : g->components()) {
+            if (!comp->type().isA(&AlphaGroup::staticType())) continue;
+            auto* group = static_cast<const AlphaGroup*>(comp.get());
+            if (group->enabled() && !group->interactable) return false;
+        }
+    return true;
+}
+
+int UiInput::widgetAt(const UiLayout& l, int node) {
+    for (int i = node; i >= 0; i = l.nodes()[i].parent) {
+        const UiNode& n = l.nodes()[i];
+        if (n.button || n.toggle || n.slider || n.scrollbar || n.input || n.scroll) return i;
+    }
+    return -1;
+}
+
+bool UiInput::selectable(const UiLayout& l, int i) {
+    const UiNode& n = l.nodes()[i];
+    bool ok = (n.button && usable(*n.button, n.button->interactable)) || (n.toggle && usable(*n.toggle, n.toggle->interactable)) ||
+              (n.slider && usable(*n.slider, n.slider->interactable)) || (n.input && usable(*n.input, n.input->interactable));
+    if (!ok || n.alpha <= 0.01f) return false;
+    UiRect seen = n.rect.intersect(n.clip).intersect({0, 0, l.canvas().windowW, l.canvas().windowH});
+    if (seen.empty()) return false;
+    // Only what the player can see: a widget covered by a panel on top cannot be chosen.
+    float cx = (seen.x0 + seen.x1) * 0.5f, cy = (seen.y0 + seen.y1) * 0.5f;
+    return widgetAt(l, l.hit(cx, cy)) == i;
+}
+
+void UiInput::focus(InputField* f) { focused_ = f; }
+
+void UiInput::activate(const UiLayout& l, int i) {
+    const UiNode& n = l.nodes()[i];
+    if (n.button) n.button->click();
+    else if (n.toggle) {
+        if (usable(*n.toggle, n.toggle->interactable)) n.toggle->setIsOn(!n.toggle->isOn());
+    } else if (n.input) {
+        if (usable(*n.input, n.input->interactable)) focus(n.input);
+    }
+}
+
+void UiInput::dragTo(const UiLayout& l, float x, float y) {
+    int i = l.indexOf(dragging_.get());
+    if (i < 0) {
+        drag_ = Drag::None;
+        return;
+    }
+    const UiNode& n = l.nodes()[i];
+    const UiRect& r = n.rect;
+    if (drag_ == Drag::Slider && n.slider && usable(*n.slider, n.slider->interactable)) {
+        float t = isVertical(r) ? (r.y1 - y) / std::max(r.h(), 1.0f) : (x - r.x0) / std::max(r.w(), 1.0f);
+        Slider& s = *n.slider;
+        s.setValue(s.minValue + clamp01(t) * (s.maxValue - s.minValue));
+    } else if (drag_ == Drag::Scrollbar && n.scrollbar && usable(*n.scrollbar, n.scrollbar->interactable)) {
+        Scrollbar& s = *n.scrollbar;
+        bool vert = isVertical(r);
+        float len = vert ? r.h() : r.w();
+        float handle = clamp01(s.size) * len;
+        float along = vert ? (r.y1 - y) : (x - r.x0);
+        float free = len - handle;
+        s.setValue(free > 0 ? clamp01((along - handle * 0.5f) / free) : 0.0f);
+    } else if (drag_ == Drag::Scroll && n.scroll) {
+        scrollBy(l, *n.scroll, -(x - lastX_), (y - lastY_));
+    }
+}
+
+void UiInput::pointerMove(const UiLayout& l, float x, float y) {
+    if (lastX_ >= 0 && (std::fabs(x - lastX_) > 2 || std::fabs(y - lastY_) > 2)) selected_ = nullptr;
+    int w = widgetAt(l, l.hit(x, y));
+    hovered_ = w >= 0 ? l.nodes()[w].object : nullptr;
+    if (pressed_ && drag_ == Drag::None) {
+        // A press that travels inside a scroll view turns into scrolling it.
+        int pi = l.indexOf(pressed_.get());
+        int si = pi >= 0 ? scrollAncestor(l, l.nodes()[pi].parent) : -1;
+        if (si >= 0 && std::hypot(x - dragStartX_, y - dragStartY_) > kDragThreshold) {
+            pressed_ = nullptr;
+            drag_ = Drag::Scroll;
+            dragging_ = l.nodes()[si].object;
+        }
+    }
+    if (drag_ != Drag::None) dragTo(l, x, y);
+    lastX_ = x;
+    lastY_ = y;
+}
+
+void UiInput::pointerDown(const UiLayout& l, float x, float y) {
+    lastX_ = x;
+    lastY_ = y;
+    dragStartX_ = x;
+    dragStartY_ = y;
+    selected_ = nullptr;
+    int w = widgetAt(l, l.hit(x, y));
+    if (w < 0 || l.nodes()[w].input != focused()) focus(nullptr);
+    if (w < 0) return;
+    const UiNode& n = l.nodes()[w];
+    if (n.slider) {
+        drag_ = Drag::Slider;
+        dragging_ = n.object;
+        dragTo(l, x, y);
+    } else if (n.scrollbar) {
+        drag_ = Drag::Scrollbar;
+        dragging_ = n.object;
+        dragTo(l, x, y);
+    } else if (n.input) {
+        if (usable(*n.input, n.input->interactable)) focus(n.input);
+    } else if (n.button || n.toggle) {
+        pressed_ = n.object;
+    } else if (n.scroll) {
+        drag_ = Drag::Scroll;
+        dragging_ = n.object;
+    }
+}
+
+void UiInput::pointerUp(const UiLayout& l, float x, float y) {
+    if (drag_ != Drag::None) dragTo(l, x, y);
+    drag_ = Drag::None;
+    dragging_ = nullptr;
+    GameObject* p = pressed_.get();
+    pressed_ = nullptr;
+    if (!p) return;
+    int w = widgetAt(l, l.hit(x, y));
+    // Released over the widget it went down on: that is a click.
+    if (w >= 0 && l.nodes()[w].object == p) activate(l, w);
+}
+
+void UiInput::wheel(const UiLayout& l, float x, float y, float dx, float dy) {
+    int s = scrollAncestor(l, l.hit(x, y));
+    if (s < 0) return;
+    ScrollView& v = *l.nodes()[s].scroll;
+    const UiScrollRange* range = l.scrollRange(&v);
+    if (!range) return;
+    // A row that only scrolls sideways takes the wheel sideways.
+    bool sideways = !(v.vertical && range->rangeY > 0);
+    if (sideways) scrollBy(l, v, (dx - dy) * kWheelStep, 0);
+    else scrollBy(l, v, dx * kWheelStep, dy * kWheelStep);
+}
+
+void UiInput::moveSelection(const UiLayout& l, float dx, float dy) {
+    int cur = l.indexOf(selected_.get());
+    const UiRect& c = l.nodes()[cur].rect;
+    float cx = (c.x0 + c.x1) * 0.5f, cy = (c.y0 + c.y1) * 0.5f;
+    int best = -1;
+    float bestScore = 0;
+    for (size_t i = 0; i < l.nodes().size(); ++i) {
+        if (static_cast<int>(i) == cur || !selectable(l, static_cast<int>(i))) continue;
+        const UiRect& r = l.nodes()[i].rect;
+        float ox = (r.x0 + r.x1) * 0.5f - cx, oy = (r.y0 + r.y1) * 0.5f - cy;
+        float along = ox * dx + oy * dy;
+        if (along <= 1) continue;
+        float across = std::fabs(ox * dy - oy * dx);
+        float score = along + 2 * across;
+        if (best < 0 || score < bestScore) best = static_cast<int>(i), bestScore = score;
+    }
+    if (best >= 0) selected_ = l.nodes()[best].object;
+}
+
+bool UiInput::keyDown(const UiLayout& l, Key k, bool shift, bool arrowsNavigate) {
+    if (InputField* f = focused()) {
+        switch (k) {
+            case Key::Backspace: f->backspace(); return true;
+            case Key::Return:
+            case Key::Escape: focus(nullptr); return true;
+            case Key::Tab: focus(nullptr); break;
+            default: return k != Key::F11;
+        }
+    }
+    int cur = l.indexOf(selected_.get());
+    if (cur >= 0 && !selectable(l, cur)) cur = -1, selected_ = nullptr;
+    auto firstSelectable = [&](bool backwards) {
+        int count = static_cast<int>(l.nodes().size());
+        for (int step = 1; step <= count; ++step) {
+            int i = backwards ? ((cur < 0 ? count : cur) - step + count) % count : ((cur < 0 ? -1 : cur) + step) % count;
+            if (selectable(l, i)) return i;
+        }
+        return -1;
+    };
+    switch (k) {
+        case Key::Tab: {
+            int i = firstSelectable(shift);
+            if (i >= 0) selected_ = l.nodes()[i].object;
+            return i >= 0;
+        }
+        case Key::Left:
+        case Key::Right:
+        case Key::Up:
+        case Key::Down: {
+            if (cur < 0) {
+                if (!arrowsNavigate) return false;
+                int i = firstSelectable(false);
+                if (i >= 0) selected_ = l.nodes()[i].object;
+                return i >= 0;
+            }
+            const UiNode& n = l.nodes()[cur];
+            if (n.slider && (k == Key::Left || k == Key::Right)) {
+                Slider& s = *n.slider;
+                float step = s.wholeNumbers ? 1.0f : (s.maxValue - s.minValue) * 0.1f;
+                s.setValue(s.value() + (k == Key::Right ? step : -step));
+                return true;
+            }
+            float dx = k == Key::Left ? -1.0f : k == Key::Right ? 1.0f : 0.0f;
+            float dy = k == Key::Up ? -1.0f : k == Key::Down ? 1.0f : 0.0f;
+            moveSelection(l, dx, dy);
+            return true;
+        }
+        case Key::Return:
+            if (cur < 0) return false;
+            activate(l, cur);
+            return true;
+        case Key::Escape:
+            selected_ = nullptr;
+            return false;
+        default: return false;
+    }
+}
+
+void UiInput::text(const std::string& utf8) {
+    if (InputField* f = focused()) f->typeText(utf8);
+}
+
+void UiInput::validate(const UiLayout& l) {
+    auto shown = [&](Ref<GameObject>& r) {
+        if (r && (!r->activeInHierarchy() || l.indexOf(r.get()) < 0)) r = nullptr;
+    };
+    shown(hovered_);
+    shown(pressed_);
+    shown(selected_);
+    shown(dragging_);
+    if (!dragging_) drag_ = Drag::None;
+    if (InputField* f = focused(); f && (!usable(*f, f->interactable) || l.indexOf(&f->gameObject()) < 0)) focus(nullptr);
+}
+
+}  // namespace dl::render

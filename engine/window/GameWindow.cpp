@@ -1,0 +1,320 @@
+#include "engine/window/GameWindow.h"
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "engine/HeadlessDevice.h"
+#include "engine/InputState.h"
+#include "engine/LinuxDevice.h"
+#include "engine/World.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/window/KeyMap.h"
+#include "platform/Debug.h"
+
+namespace dl {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr size_t kKeys = static_cast<size_t>(Key::Count);
+
+float deadzone(float v, float dz = 0.2f) {
+    if (std::fabs(v) < dz) return 0;
+    return (v - std::copysign(dz, v)) / (1 - dz);
+}
+
+float axisValue(Sint16 raw) { return std::max(-1.0f, static_cast<float>(raw) / 32767.0f); }
+
+class Loop {
+public:
+    Loop(Engine& e, const GameWindowOptions& o) : e_(e), o_(o) {}
+    ~Loop() {
+        e_.setRenderHook(nullptr);
+        for (SDL_GameController* c : pads_) SDL_GameControllerClose(c);
+    }
+    int run(std::string* message);
+
+private:
+    void handle(const SDL_Event& ev);
+    void setKey(Key k, bool down, bool fromPad);
+    void keyDown(Key k);
+    void updateAxes();
+    void stickAsArrows(float x, float y);
+    void setPaused(bool p);
+    bool arrowsNavigate() const { return findWithTag("Player") == nullptr; }
+
+    Engine& e_;
+    const GameWindowOptions& o_;
+    Window window_;
+    render::RenderSystem render_;
+    audio::AudioSystem audio_;
+    std::array<bool, kKeys> keyboard_{}, pad_{}, downSinceFrame_{};
+    int shiftKeys_ = 0;
+    float stickX_ = 0, stickY_ = 0, leftTrigger_ = 0, rightTrigger_ = 0;
+    float mouseX_ = 0, mouseY_ = 0;
+    bool running_ = true, hidden_ = false, paused_ = false;
+    std::vector<SDL_GameController*> pads_;
+};
+
+void Loop::setPaused(bool p) {
+    if (p == paused_) return;
+    paused_ = p;
+    e_.setApplicationPaused(p);
+}
+
+void Loop::setKey(Key k, bool down, bool fromPad) {
+    if (k == Key::None) return;
+    size_t i = static_cast<size_t>(k);
+    (fromPad ? pad_ : keyboard_)[i] = down;
+    e_.input().setKey(k, keyboard_[i] || pad_[i]);
+}
+
+void Loop::keyDown(Key k) {
+    if (k == Key::None) return;
+    if (o_.overlay && render_.overlayBlocks() && o_.overlay->key(k)) return;
+    render_.uiInput().keyDown(render_.uiLayout(), k, keyboard_[static_cast<size_t>(Key::Shift)], arrowsNavigate());
+}
+
+void Loop::stickAsArrows(float x, float y) {
+    // The stick steps through menus like the D-pad: a push past 0.6 is a press, back under 0.4 a release.
+    auto edge = [&](Key k, float v) {
+        size_t i = static_cast<size_t>(k);
+        bool was = pad_[i];
+        bool now = was ? v > 0.4f : v > 0.6f;
+        if (now == was) return;
+        setKey(k, now, true);
+        if (now) keyDown(k);
+    };
+    edge(Key::Left, -x);
+    edge(Key::Right, x);
+    edge(Key::Up, -y);
+    edge(Key::Down, y);
+}
+
+void Loop::updateAxes() {
+    auto held = [&](Key a, Key b) { return e_.input().held(a) || e_.input().held(b); };
+    float kbH = (held(Key::Right, Key::D) ? 1.0f : 0.0f) - (held(Key::Left, Key::A) ? 1.0f : 0.0f);
+    float kbV = (held(Key::Up, Key::W) ? 1.0f : 0.0f) - (held(Key::Down, Key::S) ? 1.0f : 0.0f);
+    float padH = deadzone(stickX_);
+    float padV = rightTrigger_ - leftTrigger_;
+    if (std::fabs(deadzone(stickY_)) > std::fabs(padV)) padV = -deadzone(stickY_);
+    e_.input().setAxis("Horizontal", std::fabs(padH) > std::fabs(kbH) ? padH : kbH);
+    e_.input().setAxis("Vertical", std::fabs(padV) > std::fabs(kbV) ? padV : kbV);
+}
+
+void Loop::handle(const SDL_Event& ev) {
+    render::UiInput& ui = render_.uiInput();
+    const render::UiLayout& layout = render_.uiLayout();
+    float scale = window_.pixelScale();
+    switch (ev.type) {
+        case SDL_QUIT: running_ = false; break;
+        case SDL_WINDOWEVENT:
+            if (ev.window.windowID != window_.id()) break;
+            switch (ev.window.event) {
+                case SDL_WINDOWEVENT_MINIMIZED:
+                case SDL_WINDOWEVENT_HIDDEN:
+                    hidden_ = true;
+                    setPaused(true);
+                    break;
+                case SDL_WINDOWEVENT_RESTORED:
+                case SDL_WINDOWEVENT_SHOWN:
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                    hidden_ = false;
+                    setPaused(false);
+                    break;
+                case SDL_WINDOWEVENT_CLOSE: running_ = false; break;
+                default: break;  // focus changes raise nothing
+            }
+            break;
+        case SDL_KEYDOWN: {
+            Key k = keyFromScancode(ev.key.keysym.scancode);
+            if (ev.key.repeat) {
+                // Held Backspace keeps deleting; other repeats are not new presses.
+                if (k == Key::Backspace && ui.focused()) keyDown(k);
+                break;
+            }
+            if (k == Key::F11) window_.toggleFullscreen();
+            if (k == Key::Shift) ++shiftKeys_;
+            setKey(k, k == Key::Shift ? shiftKeys_ > 0 : true, false);
+            if (k != Key::None) downSinceFrame_[static_cast<size_t>(k)] = true;
+            keyDown(k);
+            break;
+        }
+        case SDL_KEYUP: {
+            Key k = keyFromScancode(ev.key.keysym.scancode);
+            if (k == Key::None) break;
+            if (k == Key::Shift) {
+                shiftKeys_ = std::max(0, shiftKeys_ - 1);
+                if (shiftKeys_ > 0) break;
+            }
+            size_t i = static_cast<size_t>(k);
+            if (downSinceFrame_[i] && !pad_[i]) {
+                // Down and up between two frames: the game still sees one frame with it down.
+                keyboard_[i] = false;
+                e_.input().tap(k);
+            } else {
+                setKey(k, false, false);
+            }
+            break;
+        }
+        case SDL_TEXTINPUT: ui.text(ev.text.text); break;
+        case SDL_MOUSEMOTION:
+            mouseX_ = static_cast<float>(ev.motion.x) * scale;
+            mouseY_ = static_cast<float>(ev.motion.y) * scale;
+            ui.pointerMove(layout, mouseX_, mouseY_);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (ev.button.button != SDL_BUTTON_LEFT) break;
+            mouseX_ = static_cast<float>(ev.button.x) * scale;
+            mouseY_ = static_cast<float>(ev.button.y) * scale;
+            if (render_.overlayPress(mouseX_, mouseY_)) break;
+            ui.pointerDown(layout, mouseX_, mouseY_);
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (ev.button.button != SDL_BUTTON_LEFT) break;
+            mouseX_ = static_cast<float>(ev.button.x) * scale;
+            mouseY_ = static_cast<float>(ev.button.y) * scale;
+            ui.pointerUp(layout, mouseX_, mouseY_);
+            break;
+        case SDL_MOUSEWHEEL: {
+            float flip = ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+            ui.wheel(layout, mouseX_, mouseY_, static_cast<float>(ev.wheel.x) * flip, static_cast<float>(ev.wheel.y) * flip);
+            break;
+        }
+        case SDL_CONTROLLERDEVICEADDED:
+            if (SDL_GameController* c = SDL_GameControllerOpen(ev.cdevice.which)) {
+                pads_.push_back(c);
+                Debug::log(std::string("Gamepad connected: ") + (SDL_GameControllerName(c) ? SDL_GameControllerName(c) : "unnamed"));
+            }
+            break;
+        case SDL_CONTROLLERDEVICEREMOVED:
+            for (auto it = pads_.begin(); it != pads_.end(); ++it)
+                if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(*it)) == ev.cdevice.which) {
+                    SDL_GameControllerClose(*it);
+                    pads_.erase(it);
+                    break;
+                }
+            break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            Key k = keyFromGamepadButton(static_cast<SDL_GameControllerButton>(ev.cbutton.button));
+            bool down = ev.type == SDL_CONTROLLERBUTTONDOWN;
+            setKey(k, down, true);
+            if (down) keyDown(k);
+            break;
+        }
+        case SDL_CONTROLLERAXISMOTION: {
+            float v = axisValue(ev.caxis.value);
+            switch (ev.caxis.axis) {
+                case SDL_CONTROLLER_AXIS_LEFTX: stickX_ = v; break;
+                case SDL_CONTROLLER_AXIS_LEFTY: stickY_ = v; break;
+                case SDL_CONTROLLER_AXIS_TRIGGERLEFT: leftTrigger_ = std::max(0.0f, v); break;
+                case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: rightTrigger_ = std::max(0.0f, v); break;
+                default: break;
+            }
+            stickAsArrows(stickX_, stickY_);
+            break;
+        }
+        default: break;
+    }
+}
+
+int Loop::run(std::string* message) {
+    // Switching windows must not minimise a fullscreen game (that would raise the pause).
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (!window_.open(o_.window, message)) return 1;
+    if (!render_.init()) {
+        if (message) *message = "the renderer could not be set up (see the log)";
+        return 1;
+    }
+    if (o_.audio) {
+        std::string why;
+        if (!audio_.open(&why)) Debug::warning("Playing without sound: " + why);
+    }
+    SDL_StopTextInput();
+    render_.setOverlay(o_.overlay);
+    int w = 0, h = 0;
+    window_.drawableSize(w, h);
+    render_.layout(e_.world(), w, h);
+    e_.setRenderHook([this] {
+        if (hidden_) return;
+        int dw = 0, dh = 0;
+        window_.drawableSize(dw, dh);
+        render_.frame(e_.world(), dw, dh, e_.time().unscaledTime);
+    });
+
+    const bool fast = o_.fixedStep > 0 && (o_.frames >= 0 || !o_.screenshot.empty());
+    int vsyncFor = -2;  // the target rate the swap interval was last set for
+    auto last = Clock::now(), began = last;
+    int framesRun = 0;
+    for (int frame = 1; running_ && !e_.quitRequested; ++frame) {
+        auto start = Clock::now();
+        SDL_Event ev;
+        while (SDL_PollEvent(&ev)) handle(ev);
+        if (!running_) break;
+        bool wantsText = render_.uiInput().wantsText();
+        if (wantsText != (SDL_IsTextInputActive() == SDL_TRUE)) wantsText ? SDL_StartTextInput() : SDL_StopTextInput();
+
+        window_.drawableSize(w, h);
+        if (auto* ld = dynamic_cast<LinuxDevice*>(&e_.device())) ld->size = {static_cast<float>(w), static_cast<float>(h)};
+        else if (auto* hd = dynamic_cast<HeadlessDevice*>(&e_.device())) hd->size = {static_cast<float>(w), static_cast<float>(h)};
+        updateAxes();
+        downSinceFrame_.fill(false);
+        if (o_.beforeFrame) o_.beforeFrame(frame);
+
+        double dt = o_.fixedStep > 0 ? o_.fixedStep : std::min(std::chrono::duration<double>(start - last).count(), o_.maxStep);
+        last = start;
+        e_.frame(dt);
+        ++framesRun;
+        audio_.update(e_.world());
+
+        bool lastFrame = o_.frames >= 0 && frame >= o_.frames;
+        if (lastFrame && !o_.screenshot.empty()) {
+            auto px = render::RenderSystem::readPixels(w, h);
+            if (!render::RenderSystem::writePng(o_.screenshot, w, h, px)) {
+                if (message) *message = "the screenshot could not be written to " + o_.screenshot.string();
+                return 1;
+            }
+            Debug::log("Screenshot of frame " + std::to_string(frame) + " written to " + o_.screenshot.string());
+        }
+        if (lastFrame) break;
+
+        int target = e_.device().targetFrameRate;
+        if (fast) target = 0;
+        if (target != vsyncFor) {
+            window_.setVsync(target < 0);
+            vsyncFor = target;
+        }
+        window_.swap();
+        // Pace to the target rate; with vsync asked for but not given (a virtual display), to the
+        // display's rate; while hidden, a slow idle.
+        double minFrame = 0;
+        if (hidden_) minFrame = 1.0 / 30;
+        else if (target > 0) minFrame = 1.0 / target;
+        else if (target < 0) minFrame = 1.0 / window_.refreshRate();
+        double spent = std::chrono::duration<double>(Clock::now() - start).count();
+        if (minFrame > 0 && spent < minFrame * 0.95)
+            std::this_thread::sleep_for(std::chrono::duration<double>(minFrame - spent));
+    }
+    double seconds = std::chrono::duration<double>(Clock::now() - began).count();
+    char line[96];
+    std::snprintf(line, sizeof line, "Window closed after %d frames in %.1f s (%.0f frames a second)", framesRun, seconds,
+                  seconds > 0 ? framesRun / seconds : 0.0);
+    Debug::log(line);
+    return 0;
+}
+
+}  // namespace
+
+int runGameWindow(Engine& engine, const GameWindowOptions& options, std::string* message) {
+    Loop loop(engine, options);
+    return loop.run(message);
+}
+
+}  // namespace dl

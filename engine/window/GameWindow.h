@@ -1,0 +1,43 @@
+// The game in a window: one loop that turns SDL events into the engine's input (keys, riding axes,
+// pointer and text for the UI, gamepads), steps the engine by the real frame time (capped, or a
+// fixed step for screenshots), draws each frame through the engine's render hook, plays the sound,
+// paces frames to the game's target rate, and raises the app pause notification when the window
+// is minimised or hidden (the resume when it comes back; losing focus alone raises nothing).
+//
+// Riding axes it keeps up to date: "Horizontal" (Left/A −1 … Right/D +1, or the left stick) and
+// "Vertical" (Down/S −1 … Up/W +1, or the right trigger minus the left one, or the stick).
+#pragma once
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "engine/window/Window.h"
+
+namespace dl {
+
+class Engine;
+namespace render {
+class Overlay;
+}
+
+struct GameWindowOptions {
+    WindowSettings window;
+    // Stop after this many frames (-1: when the game quits or the window closes).
+    int frames = -1;
+    // Write the last frame's picture here (as PNG) before stopping.
+    std::filesystem::path screenshot;
+    // Seconds each frame advances; 0: the real time since the last frame, at most maxStep.
+    double fixedStep = 0;
+    double maxStep = 0.1;
+    bool audio = true;
+    // Called before each frame with its number (from 1), e.g. to drive a script.
+    std::function<void(int frame)> beforeFrame;
+    // Drawn above the game's UI (the ads); it takes the presses on its boxes first.
+    render::Overlay* overlay = nullptr;
+};
+
+// Runs until the game quits, the window closes or the frame count is reached. Returns 0, or 1
+// with a message when the window, the renderer or the screenshot fails.
+int runGameWindow(Engine& engine, const GameWindowOptions& options, std::string* message);
+
+}  // namespace dl

@@ -1,0 +1,3 @@
+#include "loading/Loading.h"
+
+DL_DESCRIBE(Loading, dl::Component) { describeTimedLoadingScreen(d); }

@@ -1,0 +1,69 @@
+#include "loading/TimedLoadingScreen.h"
+
+#include <charconv>
+
+#include "platform/Debug.h"
+
+namespace {
+// The shortest text that reads back as the same float: 5 → "5", 2.5 → "2.5".
+std::string shortest(float v) {
+    char buf[32];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+}  // namespace
+
+void TimedLoadingScreen::showProgress(float value) {
+    if (auto* s = loadingSlider.get()) s->setValue(value);
+}
+
+void TimedLoadingScreen::startTimer(float from, float seconds) {
+    dl::Ref<TimedLoadingScreen> self(this);
+    loadingTween = dl::Tweens::value(from, 1, seconds, [self](float v) {
+                       if (self) self->showProgress(v);
+                   })
+                       .onComplete([self] {
+                           if (self) self->LoadScene();
+                       })
+                       .setTarget(this);
+}
+
+void TimedLoadingScreen::startBackgroundLoad() {
+    asyncOperation = dl::SceneManager::loadSceneAsync(sceneName);
+    asyncOperation->allowSceneActivation = false;
+}
+
+void TimedLoadingScreen::onEnable() {
+    loadingTween.kill();
+    startTimer(0, kLoadingSeconds);
+    if (!splasher) startBackgroundLoad();
+}
+
+void TimedLoadingScreen::start() {
+    if (splasher) startBackgroundLoad();
+}
+
+void TimedLoadingScreen::LoadScene() {
+    if (loadStarted) return;
+    loadStarted = true;
+    startRoutine(finish());
+    if (auto* ad = splashAd.get()) ad->setActive(false);
+}
+
+dl::Routine TimedLoadingScreen::finish() {
+    // The splash lingers a moment on its full bar; a menu loader goes on with the next frame.
+    if (splasher) co_await dl::waitRealSeconds(0.1);
+    else co_await dl::nextFrame();
+    if (asyncOperation) asyncOperation->allowSceneActivation = true;
+}
+
+void TimedLoadingScreen::RestartLoading(float newTimer) {
+    loadingTween.kill();
+    float from = loadingSlider ? loadingSlider->value() : 0;
+    startTimer(from, newTimer);
+    dl::Debug::log("Loading Restarted" + shortest(newTimer));
+}
+
+void TimedLoadingScreen::LoadSceneManually() {
+    if (asyncOperation) asyncOperation->allowSceneActivation = true;
+}

@@ -1,0 +1,133 @@
+// The window's loop on SDL's offscreen driver, fed events as SDL would deliver them: minimising
+// and restoring raise the app pause and resume, losing focus raises nothing, a key tapped between
+// two frames is still seen going down, a click lands on the button under it, and the screenshot
+// is the frame's picture.
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/World.h"
+#include "engine/window/GameWindow.h"
+#include "platform/Input.h"
+#include "platform/UI.h"
+
+namespace dl {
+namespace {
+
+class WindowProbe : public Component {
+    DL_COMPONENT(WindowProbe)
+public:
+    std::vector<bool> pauses;
+    int cDowns = 0, cHeldFrames = 0;
+    void update() override {
+        if (Input::getKeyDown(Key::C)) ++cDowns;
+        if (Input::getKey(Key::C)) ++cHeldFrames;
+    }
+    void onApplicationPause(bool p) override { pauses.push_back(p); }
+};
+
+DL_DESCRIBE(WindowProbe, Component) {}
+
+void push(SDL_Event e) { SDL_PushEvent(&e); }
+
+SDL_Event windowEvent(Uint8 what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    e.window.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+    return e;
+}
+
+SDL_Event keyEvent(Uint32 type, SDL_Scancode code) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.scancode = code;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+    return e;
+}
+
+SDL_Event mouseEvent(Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = x;
+    e.button.y = y;
+    e.button.windowID = SDL_GetWindowID(SDL_GL_GetCurrentWindow());
+    return e;
+}
+
+TEST(GameWindow, EventsBecomeTheGamesNotificationsKeysAndClicks) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    Engine e;
+    e.log().echoToStderr = false;
+    auto* probe = createObject("Probe")->addComponent<WindowProbe>();
+    GameObject* b = createObject("Play");
+    b->hasRect = true;
+    b->rect.anchoredPosition = {-200, 100};  // centre at (440, 260) in the window
+    b->rect.sizeDelta = {200, 80};
+    b->addComponent<Image>()->color = {1, 0, 0, 1};
+    int clicks = 0;
+    b->addComponent<Button>()->onClick.addListener([&] { ++clicks; });
+
+    auto shot = std::filesystem::temp_directory_path() / "dustline-window-test.png";
+    std::filesystem::remove(shot);
+    GameWindowOptions o;
+    o.window.width = 1280;
+    o.window.height = 720;
+    o.frames = 12;
+    o.fixedStep = 1.0 / 60;
+    o.screenshot = shot;
+    o.audio = false;
+    o.beforeFrame = [](int frame) {
+        switch (frame) {
+            case 2: push(windowEvent(SDL_WINDOWEVENT_MINIMIZED)); break;
+            case 3: push(windowEvent(SDL_WINDOWEVENT_MINIMIZED)); break;  // already left: nothing new
+            case 4: push(windowEvent(SDL_WINDOWEVENT_RESTORED)); break;
+            case 5: push(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST)); break;
+            case 6:
+                push(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_C));
+                push(keyEvent(SDL_KEYUP, SDL_SCANCODE_C));
+                break;
+            case 9:
+                push(mouseEvent(SDL_MOUSEBUTTONDOWN, 440, 260));
+                push(mouseEvent(SDL_MOUSEBUTTONUP, 440, 260));
+                push(mouseEvent(SDL_MOUSEBUTTONDOWN, 50, 50));  // nothing there
+                push(mouseEvent(SDL_MOUSEBUTTONUP, 50, 50));
+                break;
+            default: break;
+        }
+    };
+    std::string message;
+    int status = runGameWindow(e, o, &message);
+    if (status != 0 && message.find("OpenGL") != std::string::npos) GTEST_SKIP() << message;
+    ASSERT_EQ(status, 0) << message;
+
+    EXPECT_EQ(probe->pauses, (std::vector<bool>{true, false}));
+    EXPECT_EQ(probe->cDowns, 1);
+    EXPECT_EQ(probe->cHeldFrames, 1);  // down for one frame, up on the next
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(e.time().frameCount, 12);
+
+    // The picture is 1280×720 and shows the red button where it was laid out.
+    int w = 0, h = 0, n = 0;
+    unsigned char* px = stbi_load(shot.string().c_str(), &w, &h, &n, 3);
+    ASSERT_NE(px, nullptr);
+    EXPECT_EQ(w, 1280);
+    EXPECT_EQ(h, 720);
+    auto at = [&](int x, int y, int c) { return static_cast<int>(px[(static_cast<size_t>(y) * w + x) * 3 + c]); };
+    EXPECT_GT(at(440, 260, 0), 200);
+    EXPECT_LT(at(440, 260, 1), 60);
+    EXPECT_LT(at(50, 50, 0) - at(50, 50, 2), 100);  // the default sky there, not the button
+    stbi_image_free(px);
+    std::filesystem::remove(shot);
+}
+
+}  // namespace
+}  // namespace dl

@@ -1,0 +1,228 @@
+#include <gtest/gtest.h>
+
+#include "engine/Engine.h"
+#include "engine/World.h"
+#include "engine/render/UiInput.h"
+
+namespace dl::render {
+namespace {
+
+GameObject* widget(const char* name, GameObject* parent, Vec2 pos, Vec2 size) {
+    GameObject* g = createObject(name, parent);
+    g->hasRect = true;
+    g->rect.anchoredPosition = pos;
+    g->rect.sizeDelta = size;
+    g->addComponent<Image>();
+    return g;
+}
+
+struct Clicks {
+    int count = 0;
+    Button* attach(GameObject* g) {
+        auto* b = g->addComponent<Button>();
+        b->onClick.addListener([this] { ++count; });
+        return b;
+    }
+};
+
+// Window pixels of a point given in canvas units from the centre (y up), at 1280×720.
+float px(float x) { return 640 + x; }
+float py(float y) { return 360 - y; }
+
+class UiInputTest : public ::testing::Test {
+protected:
+    void layout() { l.build(e.world(), makeCanvas(1280, 720)); }
+    void click(float x, float y) {
+        layout();
+        in.pointerDown(l, px(x), py(y));
+        in.pointerUp(l, px(x), py(y));
+    }
+    bool key(Key k, bool arrows = true) {
+        layout();
+        return in.keyDown(l, k, false, arrows);
+    }
+    Engine e;
+    UiLayout l;
+    UiInput in;
+};
+
+TEST_F(UiInputTest, AClickIsADownAndUpOverTheSameUsableButton) {
+    Clicks play, quit;
+    Button* pb = play.attach(widget("Play", nullptr, {0, 0}, {200, 80}));
+    quit.attach(widget("Quit", nullptr, {0, -200}, {200, 80}));
+    click(0, 0);
+    EXPECT_EQ(play.count, 1);
+
+    // Down on one button, up on another: nothing.
+    layout();
+    in.pointerDown(l, px(0), py(0));
+    in.pointerUp(l, px(0), py(-200));
+    EXPECT_EQ(play.count + quit.count, 1);
+
+    pb->interactable = false;
+    click(0, 0);
+    EXPECT_EQ(play.count, 1);
+    pb->interactable = true;
+
+    // A panel on top catches the click, as does a locked alpha group on the button's parent.
+    GameObject* cover = widget("Cover", nullptr, {0, 0}, {400, 400});
+    click(0, 0);
+    EXPECT_EQ(play.count, 1);
+    cover->setActive(false);
+    GameObject* locked = createObject("Locked");
+    locked->addComponent<AlphaGroup>()->interactable = false;
+    Clicks inner;
+    inner.attach(widget("Inner", locked, {300, 0}, {100, 100}));
+    click(300, 0);
+    EXPECT_EQ(inner.count, 0);
+
+    // A label child over its button still clicks the button.
+    GameObject* label = createObject("Label", &pb->gameObject());
+    label->hasRect = true;
+    label->addComponent<Text>()->text = "PLAY";
+    click(0, 0);
+    EXPECT_EQ(play.count, 2);
+}
+
+TEST_F(UiInputTest, TogglesFlipAndSlidersFollowTheDrag) {
+    auto* t = widget("Sound", nullptr, {0, 200}, {100, 50})->addComponent<Toggle>();
+    int changes = 0;
+    t->onValueChanged.subscribe([&](bool) { ++changes; });
+    click(0, 200);
+    EXPECT_FALSE(t->isOn());
+    click(0, 200);
+    EXPECT_TRUE(t->isOn());
+    EXPECT_EQ(changes, 2);
+
+    GameObject* so = widget("Volume", nullptr, {0, 0}, {400, 40});
+    auto* s = so->addComponent<Slider>();
+    std::vector<float> heard;
+    s->onValueChanged.subscribe([&](float v) { heard.push_back(v); });
+    layout();
+    in.pointerDown(l, px(-100), py(0));  // a quarter along
+    EXPECT_NEAR(s->value(), 0.25f, 1e-4f);
+    in.pointerMove(l, px(100), py(30));   // dragging off its bar still drags it
+    EXPECT_NEAR(s->value(), 0.75f, 1e-4f);
+    in.pointerMove(l, px(900), py(0));
+    EXPECT_FLOAT_EQ(s->value(), 1.0f);
+    in.pointerMove(l, px(950), py(0));     // no change, no notification
+    in.pointerUp(l, px(950), py(0));
+    EXPECT_EQ(heard.size(), 3u);
+    in.pointerMove(l, px(-200), py(0));   // released: moving no longer drags
+    EXPECT_FLOAT_EQ(s->value(), 1.0f);
+
+    s->wholeNumbers = true;
+    s->maxValue = 10;
+    click(-100 + 8, 0);
+    EXPECT_FLOAT_EQ(s->value(), 3.0f);
+}
+
+TEST_F(UiInputTest, TypingGoesToTheFocusedFieldOnly) {
+    GameObject* fo = widget("Name", nullptr, {0, 0}, {300, 60});
+    auto* f = fo->addComponent<InputField>();
+    f->characterLimit = 10;
+    in.text("ignored");
+    EXPECT_EQ(f->text(), "");
+    click(0, 0);
+    ASSERT_EQ(in.focused(), f);
+    EXPECT_TRUE(in.wantsText());
+    in.text("Zoë ");
+    in.text("Łukasz-Ñandú");
+    EXPECT_EQ(f->text(), "Zoë Łukasz");  // ten characters, not ten bytes
+    EXPECT_TRUE(key(Key::Backspace));
+    EXPECT_EQ(f->text(), "Zoë Łukas");
+    EXPECT_TRUE(key(Key::A));  // letters arrive as text; the key itself is the field's
+    EXPECT_TRUE(key(Key::Return));
+    EXPECT_EQ(in.focused(), nullptr);
+
+    click(0, 0);
+    click(0, 300);  // a click elsewhere leaves the field
+    EXPECT_EQ(in.focused(), nullptr);
+
+    click(0, 0);
+    fo->setActive(false);
+    layout();
+    in.validate(l);
+    EXPECT_EQ(in.focused(), nullptr);
+}
+
+TEST_F(UiInputTest, KeysMoveBetweenVisibleButtonsAndReturnPressesTheChosenOne) {
+    Clicks left, middle, right, below;
+    left.attach(widget("Left", nullptr, {-300, 0}, {100, 60}));
+    middle.attach(widget("Middle", nullptr, {0, 0}, {100, 60}));
+    right.attach(widget("Right", nullptr, {300, 0}, {100, 60}));
+    below.attach(widget("Below", nullptr, {0, -200}, {100, 60}));
+    GameObject* hidden = widget("Hidden", nullptr, {300, -200}, {100, 60});
+    Clicks hid;
+    hid.attach(hidden)->interactable = false;
+
+    EXPECT_FALSE(key(Key::Right, false));  // while riding, arrows do not grab the menu
+    EXPECT_EQ(in.selected(), nullptr);
+    EXPECT_TRUE(key(Key::Tab));
+    EXPECT_EQ(in.selected()->name, "Left");
+    EXPECT_TRUE(key(Key::Right));
+    EXPECT_EQ(in.selected()->name, "Middle");
+    EXPECT_TRUE(key(Key::Down));
+    EXPECT_EQ(in.selected()->name, "Below");
+    EXPECT_TRUE(key(Key::Right));  // straight right is locked, so the one up and to the right
+    EXPECT_EQ(in.selected()->name, "Right");
+    EXPECT_TRUE(key(Key::Return));
+    EXPECT_EQ(right.count, 1);
+    EXPECT_TRUE(key(Key::Tab));
+    EXPECT_EQ(in.selected()->name, "Below");
+    EXPECT_TRUE(key(Key::Tab));
+    EXPECT_EQ(in.selected()->name, "Left");  // past the locked one, and round again
+    EXPECT_EQ(left.count + middle.count + below.count + hid.count, 0);
+
+    // A panel on top hides what is under it from the keys too.
+    GameObject* modal = widget("Modal", nullptr, {0, 0}, {1280, 720});
+    Clicks ok;
+    ok.attach(widget("Ok", modal, {0, 100}, {100, 60}));
+    EXPECT_TRUE(key(Key::Tab));
+    EXPECT_EQ(in.selected()->name, "Ok");
+    EXPECT_TRUE(key(Key::Tab));
+    EXPECT_EQ(in.selected()->name, "Ok");
+    EXPECT_TRUE(key(Key::Return));
+    EXPECT_EQ(ok.count, 1);
+}
+
+TEST_F(UiInputTest, WheelAndDragScrollThroughTheScrollbar) {
+    GameObject* view = widget("Levels", nullptr, {0, 0}, {400, 100});
+    auto* sv = view->addComponent<ScrollView>();
+    sv->horizontal = true;
+    sv->vertical = false;
+    GameObject* content = createObject("Content", view);
+    content->hasRect = true;
+    content->rect = {{0, 0}, {0, 1}, {0, 0.5f}, {0, 0}, {1000, 0}};
+    sv->content = content;
+    Clicks first;
+    GameObject* b0 = widget("Level1", content, {0, 0}, {100, 100});
+    b0->rect.anchorMin = b0->rect.anchorMax = {0, 0.5f};
+    b0->rect.anchoredPosition = {50, 0};
+    first.attach(b0);
+    auto* bar = widget("Bar", nullptr, {0, -100}, {400, 20})->addComponent<Scrollbar>();
+    sv->horizontalScrollbar = bar;
+
+    layout();
+    in.wheel(l, px(0), py(0), 0, -1);  // one notch down on a sideways row scrolls it right
+    EXPECT_NEAR(bar->value(), 60.0f / 600.0f, 1e-4f);
+
+    // Pressing a button and dragging turns into scrolling, without a click.
+    layout();
+    in.pointerDown(l, px(-200), py(0));
+    in.pointerMove(l, px(-200 - 30), py(0));
+    in.pointerMove(l, px(-200 - 60), py(0));
+    in.pointerUp(l, px(-200 - 60), py(0));
+    EXPECT_EQ(first.count, 0);
+    EXPECT_NEAR(bar->value(), 120.0f / 600.0f, 1e-3f);
+
+    // Dragging the scrollbar's handle to the far end.
+    layout();
+    in.pointerDown(l, px(0), py(-100));
+    in.pointerMove(l, px(400), py(-100));
+    in.pointerUp(l, px(400), py(-100));
+    EXPECT_FLOAT_EQ(bar->value(), 1.0f);
+}
+
+}  // namespace
+}  // namespace dl::render

@@ -1,0 +1,145 @@
+// The whole game, headless, on a fresh temporary data directory: the race scene is loaded as a
+// player would reach it (preferences first), then driven frame by frame. Contacts are made the way
+// scenario scripts make them: the rider is moved into the volume and the physics reports it.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "content/GameApp.h"
+#include "core/FirebaseInit.h"
+#include "engine/Engine.h"
+#include "engine/Log.h"
+#include "engine/Scenes.h"
+#include "engine/World.h"
+#include "game/GameManager.h"
+#include "platform/GameObject.h"
+#include "platform/Physics.h"
+#include "platform/Prefs.h"
+#include "platform/Time.h"
+#include "services/EventLogAnalytics.h"
+
+namespace racetest {
+
+// A running game on its own data directory, removed afterwards.
+class Game {
+public:
+    Game() {
+        char tmpl[] = "/tmp/dl-race-XXXXXX";
+        const char* made = mkdtemp(tmpl);
+        dir_ = made ? made : "/tmp/dl-race-fallback";
+        dl::LaunchOptions o;
+        o.dataDir = dir_;
+        o.echoLog = false;
+        std::string message;
+        opened_ = app_.open(o, &message);
+        EXPECT_TRUE(opened_) << message;
+        FirebaseInit::isFirebaseReady = true;
+    }
+    ~Game() {
+        std::error_code ec;
+        std::filesystem::remove_all(dir_, ec);
+    }
+    Game(const Game&) = delete;
+
+    dl::Engine& engine() { return app_.engine(); }
+    dl::EventLogAnalytics& analytics() { return app_.analytics(); }
+
+    // The menu's hand-over: mode number, the mode's current level, the bike and the profile name.
+    void choose(int mode, int level, int bike = 0, const std::string& name = "Ana") {
+        static const char* levelKeys[] = {"", "CurrentLvlIndex", "CurrentStuntLvlIndex", "CurrentArenaLvlIndex", "CurrentChallengeLvlIndex"};
+        dl::Prefs::setInt("GameMode", mode);
+        if (mode >= 1 && mode <= 4) dl::Prefs::setInt(levelKeys[mode], level);
+        dl::Prefs::setInt("Selected", bike);
+        dl::Prefs::setString("PlayerName", name);
+    }
+    bool load() { return engine().scenes().loadNow("GamePlayOffRoad"); }
+
+    void frames(int n) { engine().runFrames(n, 1.0 / 60.0); }
+    void seconds(double s) { frames(static_cast<int>(s * 60.0 + 0.5)); }
+    double now() const { return dl::Time::time(); }
+
+    GameManager& gm() {
+        GameManager* g = GameManager::Instance.get();
+        EXPECT_NE(g, nullptr);
+        return *g;
+    }
+    dl::GameObject* player() { return dl::findWithTag("Player"); }
+    dl::GameObject* rider(size_t n) {
+        auto& r = gm().spawnedRiders;
+        return n < r.size() ? r[n].get() : nullptr;
+    }
+
+    // The first active trigger volume whose object carries the tag.
+    dl::Collider* volume(const std::string& tag) {
+        dl::Collider* found = nullptr;
+        engine().world().forEachObject([&](dl::GameObject* g) {
+            if (g->tag != tag || !g->activeInHierarchy()) return true;
+            for (auto& c : g->components()) {
+                auto* col = dynamic_cast<dl::Collider*>(c.get());
+                if (col && col->isTrigger && col->enabled()) { found = col; return false; }
+            }
+            return true;
+        }, false);
+        return found;
+    }
+
+    // Moves the rider to the centre of the volume; the physics reports the contact on its next
+    // step. Two frames always hold at least one step.
+    void enter(dl::GameObject* who, dl::Collider* where) {
+        ASSERT_NE(who, nullptr);
+        ASSERT_NE(where, nullptr);
+        before_ = who->position();
+        dl::GameObject& v = where->gameObject();
+        who->setPosition(v.position() + v.rotation() * where->center);
+        frames(2);
+    }
+    void enter(dl::GameObject* who, const std::string& tag) { enter(who, volume(tag)); }
+    // Back to where the rider stood before the last enter.
+    void leave(dl::GameObject* who) {
+        who->setPosition(before_);
+        frames(2);
+    }
+
+    std::vector<std::string> logTexts() {
+        std::vector<std::string> out;
+        dl::Log::Entry e;
+        for (uint64_t i = engine().log().firstKept(); i < engine().log().size(); ++i)
+            if (engine().log().get(i, e)) out.push_back(e.text);
+        return out;
+    }
+    int logCount(const std::string& text) {
+        int n = 0;
+        for (auto& t : logTexts()) n += t == text;
+        return n;
+    }
+    std::vector<std::string> events() {
+        std::vector<std::string> out;
+        for (auto& r : analytics().events()) out.push_back(r.name);
+        return out;
+    }
+    int eventCount(const std::string& name) {
+        int n = 0;
+        for (auto& e : events()) n += e == name;
+        return n;
+    }
+
+private:
+    std::filesystem::path dir_;
+    dl::GameApp app_;
+    bool opened_ = false;
+    dl::Vec3 before_;
+};
+
+inline const std::string& textOf(const dl::Ref<dl::Text>& t) {
+    static const std::string none = "<absent>";
+    return t ? t->text : none;
+}
+
+inline bool activeObj(const dl::Ref<dl::GameObject>& g) { return g && g->activeSelf(); }
+
+}  // namespace racetest

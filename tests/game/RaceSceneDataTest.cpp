@@ -1,0 +1,88 @@
+// The race scene's data: the scene file is made from the catalogue by a script (a catalogue edited
+// without running it would leave the game on stale levels), and every level keeps what the game
+// relies on.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "RaceFixture.h"
+
+TEST(RaceSceneDataTest, TheSceneFileIsUpToDateWithTheCatalogue) {
+    if (std::system("python3 --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
+    std::filesystem::path tool = std::filesystem::path(DL_TEST_DIR).parent_path() / "tools" / "gen_race_scene.py";
+    ASSERT_TRUE(std::filesystem::exists(tool)) << tool;
+    std::string cmd = "python3 '" + tool.string() + "' --check";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << "run tools/gen_race_scene.py";
+}
+
+
+// What every level of the catalogue promises, checked on the loaded scene so that levels added
+// later are held to it too: each one starts with its bike, race levels with five riders on five
+// paths, and the panels start as the player must first see them.
+TEST(RaceSceneDataTest, EveryLevelOfEveryModeStartsAsTheGameExpects) {
+    size_t counts[5] = {};
+    {
+        racetest::Game g;
+        g.choose(1, 0);
+        ASSERT_TRUE(g.load());
+        GameManager& gm = g.gm();
+        counts[1] = gm.levelData.levelObject.size();
+        counts[2] = gm.StuntModeLevelData.levelObject.size();
+        counts[3] = gm.ArenaModeLevelData.levelObject.size();
+        counts[4] = gm.ChallengeModeLevelData.levelObject.size();
+        EXPECT_EQ(gm.levelData.AIObject.size(), 5u);
+        EXPECT_EQ(gm.levelData.DirtAIObject.size(), 5u);
+        EXPECT_EQ(gm.ai_Rank.size(), 6u);
+        EXPECT_EQ(gm.ai_name.size(), 6u);
+        EXPECT_EQ(gm.ai_Score.size(), 6u);
+        EXPECT_EQ(gm.countdownTime, 1.0f);
+        EXPECT_EQ(gm.timer, 7.0f);
+        ASSERT_TRUE(gm.TimeGiven);
+        EXPECT_EQ(gm.TimeGiven->floatDataList.size(), counts[2]);
+        for (float t : gm.TimeGiven->floatDataList) EXPECT_GT(t, 0.0f);
+        EXPECT_EQ(gm.FxPlayer.size(), std::max(counts[2], counts[3]));
+        EXPECT_EQ(gm.FxPlayersChallengeMode.size(), counts[4]);
+        EXPECT_EQ(gm.m_finishPos.size(), counts[2]);
+        EXPECT_EQ(gm.m_FinishPosChallengeMode.size(), counts[4]);
+        EXPECT_FALSE(gm.SkipLevelNextBtn->gameObject().activeSelf());
+        EXPECT_TRUE(gm.WatchAdSkipLevelBtn->interactable);
+        EXPECT_TRUE(gm.TwoXRewardBtn->interactable);
+    }
+    // Rain and mud come on some race levels, not on all.
+    size_t rainy = 0, muddy = 0;
+    for (int mode = 1; mode <= 4; ++mode) {
+        EXPECT_GE(counts[mode], 2u) << "mode " << mode;
+        for (size_t level = 0; level < counts[mode]; ++level) {
+            SCOPED_TRACE("mode " + std::to_string(mode) + " level " + std::to_string(level));
+            racetest::Game g;
+            g.choose(mode, static_cast<int>(level), static_cast<int>(level % 6));
+            ASSERT_TRUE(g.load());
+            ASSERT_NE(g.player(), nullptr);
+            GameManager& gm = g.gm();
+            EXPECT_TRUE(gm.m_VirtualCam->follow.get() == g.player());
+            EXPECT_NE(g.volume("Finish"), nullptr);
+            EXPECT_NE(g.volume("water"), nullptr);
+            if (mode == 1) {
+                EXPECT_EQ(gm.levelData.AIpoint[level].AI_SP.size(), 5u);
+                EXPECT_EQ(gm.levelData.AIpath[level].AI_Path.size(), 5u);
+                EXPECT_EQ(gm.spawnedRiders.size(), 5u);
+                EXPECT_TRUE(gm.levelData.RainObject[level]);
+                rainy += g.volume("rain") != nullptr;
+                muddy += g.volume("Mud") != nullptr;
+            }
+            // The bike rests on the ground where it starts.
+            g.seconds(1);
+            dl::Vec3 p = g.player()->position();
+            g.seconds(1);
+            EXPECT_LT(dl::distance(p, g.player()->position()), 0.05f);
+            EXPECT_TRUE(gm.Bike_Cam->activeSelf());
+        }
+    }
+    EXPECT_GT(rainy, 0u);
+    EXPECT_LT(rainy, counts[1]);
+    EXPECT_GT(muddy, 0u);
+    EXPECT_LT(muddy, counts[1]);
+}

@@ -1,0 +1,701 @@
+#!/usr/bin/env python3
+"""Builds the race scene's data file from the catalogue.
+
+    tools/gen_race_scene.py            writes assets/scenes/race.json
+    tools/gen_race_scene.py --check    exits 1 when assets/scenes/race.json is out of date
+
+Inputs, both in assets/race/: race_base.json (the hand-laid HUD, panels, cameras and the race
+controller's wiring) and catalogue.json (bikes, AI riders and the levels of each mode). Everything
+the catalogue leaves open (the winding of a track, where ponds and mud lie, the swell of the ground)
+comes from the level's seed, so the same inputs always give the same file. Adding a level is adding
+an entry to the catalogue and running this script.
+
+The race and stunt levels of a mode share one terrain, their tracks side by side: the heightfield
+is shaped so each track bed is level across and rolls gently along, with hills and ponds beside
+it, and the alphamap is painted "Ground" on the track, worn verges, "Grass" or "RockGrass" in the
+rough and "Water" in the ponds. Challenge levels each carry a terrain of their own with steeper
+ground. Every level carries its "PlayerLine", the racing line the autoplay bot rides.
+"""
+import argparse
+import copy
+import json
+import math
+import os
+import random
+import sys
+
+sys.dont_write_bytecode = True  # no cache files left in the tree
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import jsonfmt  # noqa: E402
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+RACE = os.path.join(ROOT, "assets", "race")
+OUT = os.path.join(ROOT, "assets", "scenes", "race.json")
+
+AI_SLOTS = 5
+LANES = [-10.5, -7.0, -3.5, 3.5, 7.0]  # the player starts in the middle, between them
+LAYERS = ["Water", "Grass", "RockGrass", "Ground"]
+
+
+def r3(v):
+    return [round(float(x), 4) for x in v]
+
+
+def yaw_quat(deg):
+    h = math.radians(deg) / 2
+    return [0.0, round(math.sin(h), 6), 0.0, round(math.cos(h), 6)]
+
+
+def ref(i, component=None):
+    r = {"ref": i}
+    if component:
+        r["component"] = component
+    return r
+
+
+def comp(type_, fields=None, enabled=None, id_=None):
+    c = {"type": type_}
+    if id_:
+        c["id"] = id_
+    if enabled is not None:
+        c["enabled"] = enabled
+    if fields:
+        c["fields"] = fields
+    return c
+
+
+def obj(name, id_=None, pos=None, euler=None, tag=None, active=None, components=None, children=None, scale=None):
+    o = {}
+    if id_:
+        o["id"] = id_
+    o["name"] = name
+    if tag:
+        o["tag"] = tag
+    if active is not None:
+        o["active"] = active
+    if pos is not None:
+        o["position"] = r3(pos)
+    if euler is not None:
+        o["euler"] = r3(euler)
+    if scale is not None:
+        o["scale"] = r3(scale)
+    if components:
+        o["components"] = components
+    if children:
+        o["children"] = children
+    return o
+
+
+def trigger(name, tag, pos, size, yaw=0.0, id_=None, extra=None, children=None, active=None):
+    comps = [comp("BoxCollider", {"isTrigger": True, "size": r3(size)})]
+    if extra:
+        comps += extra
+    return obj(name, id_, pos, [0, yaw, 0], tag=tag, components=comps, children=children, active=active)
+
+
+def solid_box(name, pos, size, euler=(0, 0, 0), material="Rock"):
+    return obj(name, pos=pos, euler=euler, components=[
+        comp("BoxCollider", {"size": r3(size)}),
+        comp("Renderer", {"mesh": "box", "sharedMaterials": [material]})])
+
+
+def particles(name, look, active=None, play=False, rate=10.0, burst=0, loop=True, id_=None, pos=None):
+    return obj(name, id_, pos=pos, active=active, components=[comp("ParticleSystem", {
+        "playOnAwake": play, "looping": loop, "rateOverTime": rate, "burstCount": burst, "look": look})])
+
+
+# ---- ground ------------------------------------------------------------------------------------
+
+def smoothstep(a, b, x):
+    t = min(max((x - a) / (b - a), 0.0), 1.0)
+    return t * t * (3 - 2 * t)
+
+
+class Track:
+    """A track running along +z, its centre line x = cx(z), from z0 to z1; its bed follows `bed`,
+    a gentle profile of the ground, and stays level across its width."""
+
+    def __init__(self, rng, x_base, length, amp, freq, width, z_mid=0.0):
+        self.x_base = x_base
+        self.amp = amp
+        self.freq = freq
+        self.phase = rng.uniform(0, math.tau)
+        self.z0 = z_mid - length / 2
+        self.z1 = z_mid + length / 2
+        self.width = width
+        # Its own swell along its length, on top of the ground's: riders feel every track rise and fall.
+        self.swell = rng.uniform(0.6, 1.4)
+        self.swell_k = math.tau / rng.uniform(110, 160)
+
+    def cx(self, z):
+        zc = min(max(z, self.z0 - 30), self.z1 + 40)
+        return self.x_base + self.amp * math.sin(self.phase + (zc - self.z0) * self.freq) - self.amp * math.sin(self.phase)
+
+    def slope(self, z):
+        return self.amp * self.freq * math.cos(self.phase + (z - self.z0) * self.freq)
+
+    def lateral(self, x, z):
+        """Distance across the track from its centre line, and how far beyond its ends."""
+        d = abs(x - self.cx(z)) / math.sqrt(1 + self.slope(z) ** 2)
+        beyond = max(self.z0 - 25 - z, z - self.z1 - 35, 0)
+        return math.hypot(d, beyond)
+
+    def points(self, step, z_from=None, z_to=None):
+        z_from = self.z0 if z_from is None else z_from
+        z_to = self.z1 if z_to is None else z_to
+        n = max(1, int(round((z_to - z_from) / step)))
+        return [(self.cx(z_from + k * (z_to - z_from) / n), z_from + k * (z_to - z_from) / n) for k in range(n + 1)]
+
+    def heading(self, z):
+        return math.degrees(math.atan2(self.slope(z), 1.0))
+
+
+class Ground:
+    """A heightfield being shaped (heights in units) and painted (layer weights), then written as
+    a terrain's data. `origin` is its corner."""
+
+    def __init__(self, rng, size, res, ares, ymax, hills, rim=0.0):
+        self.size, self.res, self.ares, self.ymax = size, res, ares, ymax
+        self.half = size / 2
+        self.rng = rng
+        self.waves = [(rng.uniform(0.008, 0.02), rng.uniform(0.008, 0.02), rng.uniform(0, math.tau), rng.uniform(0, math.tau))
+                      for _ in range(3)]
+        self.hills = hills
+        self.rim = rim
+        self.tracks = []
+        self.ponds = []  # (x, z, radius, depth)
+        self.bed_follow = 0.5  # how much of the ground's rise and fall a track bed keeps
+
+    def base(self, x, z):
+        h = 2.0
+        for (fx, fz, px, pz) in self.waves:
+            h += self.hills / 3 * (1 + math.sin(x * fx + px) * math.cos(z * fz + pz))
+        edge = max(abs(x), abs(z))
+        if edge > self.half - 40:
+            h += self.rim * (edge - (self.half - 40)) / 40
+        return h
+
+    def bed(self, track, z):
+        # The bed follows the ground smoothly, level over the first and last stretch so riders
+        # stand still at the start.
+        zc = min(max(z, track.z0 + 15), track.z1 + 20)
+        swell = track.swell * (1 - math.cos((zc - track.z0 - 15) * track.swell_k))
+        return 2.0 + self.bed_follow * (self.base(track.cx(zc), zc) - 2.0) + swell
+
+    def nearest(self, x, z):
+        best, bt = 1e9, None
+        for t in self.tracks:
+            if abs(x - t.x_base) > t.amp * 2 + 60:
+                continue
+            d = t.lateral(x, z)
+            if d < best:
+                best, bt = d, t
+        return best, bt
+
+    def height(self, x, z):
+        h = self.base(x, z)
+        d, t = self.nearest(x, z)
+        if t is not None:
+            w = smoothstep(t.width + 2, t.width + 14, d)
+            h = self.bed(t, z) * (1 - w) + h * w
+        for (px, pz, pr, depth) in self.ponds:
+            dd = math.hypot(x - px, z - pz)
+            if dd < pr + 4:
+                h -= depth * (1 - smoothstep(pr - 2, pr + 4, dd))
+        return max(h, 0.0)
+
+    def build(self):
+        self.grid = []
+        for k in range(self.res):
+            for i in range(self.res):
+                x = i / (self.res - 1) * self.size - self.half
+                z = k / (self.res - 1) * self.size - self.half
+                self.grid.append(self.height(x, z))
+
+    def sample(self, x, z):
+        """The height the game will see: bilinear between the grid's samples."""
+        cell = self.size / (self.res - 1)
+        fx = min(max((x + self.half) / cell, 0), self.res - 1.001)
+        fz = min(max((z + self.half) / cell, 0), self.res - 1.001)
+        i, k = int(fx), int(fz)
+        tx, tz = fx - i, fz - k
+        g = self.grid
+        r = self.res
+        a = g[k * r + i] * (1 - tx) + g[k * r + i + 1] * tx
+        b = g[(k + 1) * r + i] * (1 - tx) + g[(k + 1) * r + i + 1] * tx
+        return a * (1 - tz) + b * tz
+
+    def paint(self, x, z):
+        for (px, pz, pr, _) in self.ponds:
+            if math.hypot(x - px, z - pz) < pr:
+                return [1.0, 0.0, 0.0, 0.0]
+        d, t = self.nearest(x, z)
+        if t is not None and d < t.width - 1:
+            return [0.0, 0.0, 0.0, 1.0]
+        rock = 1.0 if self.base(x, z) > 2.0 + self.hills * 1.1 else 0.0
+        if t is not None and d < t.width + 3:
+            # The verge: worn ground into grass.
+            return [0.0, 0.5 * (1 - rock), 0.5 * rock, 0.5]
+        return [0.0, 1.0 - rock, rock, 0.0]
+
+    def terrain(self, id_, name):
+        self.build()
+        alpha = []
+        for k in range(self.ares):
+            for i in range(self.ares):
+                x = i / (self.ares - 1) * self.size - self.half
+                z = k / (self.ares - 1) * self.size - self.half
+                alpha += self.paint(x, z)
+        data = {
+            "size": [self.size, self.ymax, self.size],
+            "heightmapResolution": self.res,
+            "heights": [round(h / self.ymax, 4) for h in self.grid],
+            "alphamapWidth": self.ares,
+            "alphamapHeight": self.ares,
+            "layers": [{"diffuseTexture": n, "tileSize": [10, 10]} for n in LAYERS],
+            "alphamaps": [int(a) if a == int(a) else round(a, 3) for a in alpha],
+        }
+        return obj(name, id_, pos=[-self.half, 0, -self.half],
+                   components=[comp("Terrain", {"terrainData": data})])
+
+
+# ---- templates ----------------------------------------------------------------------------------
+
+def bike_template(i, bike):
+    t = "bike%d" % i
+    wheel = {"radius": 0.35, "suspensionDistance": 0.2}
+    effects = [particles(n, look, active=False, play=True, rate=30, id_="%s_%s" % (t, n))
+               for n, look in (("WaterFx", "splash"), ("GrassFx", "grass"), ("RockGrassFx", "gravel"), ("GroundFx", "dust"))]
+    return obj(bike["name"], t, tag="Player", components=[
+        comp("Rigidbody", {"mass": 180, "angularDrag": 0.5}),
+        comp("BoxCollider", {"center": [0, 0.7, 0], "size": [0.5, 0.9, 1.9]}),
+        comp("MotorbikeController", {k: bike[k] for k in ("power", "handling", "braking", "nitro")}),
+        comp("Player"),
+        comp("MudEffect", {"mudFrictionMultiplier": 0.5}),
+        comp("TyreCollide", {"terrain": ref("raceTerrain"), "playerTransform": ref(t),
+                             "water": ref(t + "_WaterFx"), "grass": ref(t + "_GrassFx"),
+                             "rockGrass": ref(t + "_RockGrassFx"), "Ground": ref(t + "_GroundFx")}),
+    ], children=[
+        obj("Body", pos=[0, 0.6, 0], components=[comp("Renderer", {"mesh": "bike", "sharedMaterials": ["Bike%d" % i]})]),
+        obj("NameHolder", pos=[0, 2.1, 0], children=[obj("Name", components=[comp("Text", {"text": "", "fontSize": 28})])]),
+        obj("WheelFront", pos=[0, 0.35, 0.72], components=[comp("WheelCollider", dict(wheel))]),
+        obj("WheelRear", pos=[0, 0.35, -0.72], components=[comp("WheelCollider", dict(wheel))]),
+        obj("Rider", pos=[0, 1.0, -0.1], components=[comp("RiderAnimation"), comp("Renderer", {"mesh": "rider"})]),
+        obj("Effects", pos=[0, 0.1, -0.7], children=effects),
+    ])
+
+
+def ai_template(kind, i, rider):
+    t = "ai_%s%d" % (kind, i)
+    wheels = []
+    for w, z in (("WheelFront", 0.72), ("WheelRear", -0.72)):
+        wheels.append(obj(w, t + "_" + w, pos=[0, 0.35, z], components=[
+            comp("Rigidbody", {"isKinematic": True, "useGravity": False, "constraints": 126}),
+            comp("Rotate", {"speed": 10, "Vector3": [36, 0, 0]}, enabled=False),
+            comp("Renderer", {"mesh": "wheel"})]))
+    return obj("AI %s" % rider["name"], t, components=[
+        comp("Rigidbody", {"isKinematic": True, "useGravity": False}),
+        comp("BoxCollider", {"center": [0, 0.7, 0], "size": [0.6, 1.2, 1.9]}),
+        comp("WaypointPathFollower", {"speed": rider["speed"], "turnSpeed": 180, "heightOffset": 0}, enabled=False),
+        comp("AI_Path", {"Wheel": [ref(t + "_WheelFront"), ref(t + "_WheelRear")]}),
+    ], children=[
+        obj("Body", pos=[0, 0.6, 0], components=[comp("Renderer", {"mesh": "bike", "sharedMaterials": ["AI_" + kind]})]),
+        obj("NameHolder", pos=[0, 2.1, 0], children=[obj("Name", components=[comp("Text", {"text": rider["name"], "fontSize": 28})])]),
+    ] + wheels)
+
+
+def chaser_templates():
+    return [
+        obj("DummyTiger", "dummyTiger", components=[
+            comp("Animation", {"clips": [{"name": "Eating", "length": 2.0, "loop": True}], "playing": "Eating"}),
+            comp("Renderer", {"mesh": "lion"})]),
+        obj("Confetti", "confetti", components=[comp("ParticleSystem", {
+            "playOnAwake": True, "looping": False, "burstCount": 120, "rateOverTime": 0, "look": "confetti"})]),
+    ]
+
+
+# ---- levels -------------------------------------------------------------------------------------
+
+# Tracks of one ground lie side by side, this far apart: wide enough that two tracks winding
+# towards each other still leave rough ground between them.
+RACE_BAND = 64.0
+STUNT_BAND = 48.0
+
+
+def offset(p, yaw, lateral, ahead=0.0):
+    h = math.radians(yaw)
+    return (p[0] + math.cos(h) * lateral + math.sin(h) * ahead, p[1] - math.sin(h) * lateral + math.cos(h) * ahead)
+
+
+def on(ground, p, lift=0.0):
+    return [p[0], round(ground.sample(p[0], p[1]) + lift, 3), p[1]]
+
+
+def finish_gate(ground, track, width, z=None):
+    z = track.z1 if z is None else z
+    p = (track.cx(z), z)
+    # The arch model spans 10 units: stretched to the gate's width.
+    return trigger("Finish", "Finish", on(ground, p), [width, 8, 3], track.heading(z), children=[
+        obj("Arch", scale=[width / 10.0, 1, 1], components=[comp("Renderer", {"mesh": "arch", "sharedMaterials": ["Finish"]})])])
+
+
+def player_line(ground, pid, pts):
+    """The player's racing line: where the autoplay bot rides."""
+    return obj("PlayerLine", pid + "_line", tag="PlayerLine", components=[comp("WaypointPath", {"loop": False})],
+               children=[obj("P%d" % k, pos=on(ground, q)) for k, q in enumerate(pts)])
+
+
+def track_line(ground, pid, track, step=8.0):
+    return player_line(ground, pid, track.points(step, track.z0 + step, track.z1 + 25))
+
+
+def spawn_of(ground, track, lift=0.35):
+    p = (track.cx(track.z0), track.z0)
+    return {"position": on(ground, p, lift), "rotation": yaw_quat(track.heading(track.z0))}
+
+
+def ramp(ground, name, track, z, rng, lateral=0.0, length=8.0):
+    """A kicker on the track: a tilted slab whose lower edge meets the ground."""
+    yaw = track.heading(z)
+    p = offset((track.cx(z), z), yaw, lateral)
+    pitch = rng.uniform(8, 11)
+    half = length / 2
+    lift = half * math.sin(math.radians(pitch)) + 0.2 * math.cos(math.radians(pitch))
+    return solid_box(name, on(ground, p, lift), [8, 0.4, length], [-pitch, yaw, 0], "Wood")
+
+
+def pond_beside(ground, track, frac, side, lateral, radius=6.0, depth=1.2):
+    z = track.z0 + frac * (track.z1 - track.z0)
+    p = offset((track.cx(z), z), track.heading(z), side * lateral)
+    ground.ponds.append((p[0], p[1], radius, depth))
+    return p
+
+
+def pond_volume(ground, p, radius=6.0):
+    return trigger("Pond", "water", on(ground, p), [radius * 2, 3, radius * 2])
+
+
+def plan_race(ground, idx, lv, count):
+    rng = random.Random(lv["seed"])
+    t = Track(rng, (idx - (count - 1) / 2) * RACE_BAND, lv["length"], lv["bend"], lv["wave"], 13)
+    ground.tracks.append(t)
+    side = rng.choice([-1, 1])
+    pond = pond_beside(ground, t, rng.uniform(0.4, 0.6), side, 26)
+    return {"rng": rng, "track": t, "side": side, "pond": pond}
+
+
+def race_level(ground, idx, lv, plan, out):
+    rng, t, side = plan["rng"], plan["track"], plan["side"]
+    pid = "race%d" % idx
+    yaw0 = t.heading(t.z0)
+    start = (t.cx(t.z0), t.z0)
+    children = []
+    starts, paths = [], []
+    for s, lane in enumerate(LANES):
+        p = offset(start, yaw0, lane)
+        sid = "%s_start%d" % (pid, s)
+        children.append(obj("AIStart%d" % s, sid, pos=on(ground, p), euler=[0, yaw0, 0]))
+        starts.append(ref(sid))
+        wps = []
+        for k, c in enumerate(t.points(10.0, t.z0 + 10, t.z1 + 15)):
+            wps.append(obj("WP%d" % (k + 1), pos=on(ground, offset(c, t.heading(c[1]), lane))))
+        path_id = "%s_path%d" % (pid, s)
+        children.append(obj("Path%d" % s, path_id, components=[comp("WaypointPath", {"loop": False})], children=wps))
+        paths.append(ref(path_id))
+    children.append(finish_gate(ground, t, 34))
+    fin = (t.cx(t.z1), t.z1)
+    confetti_id = pid + "_confettiPos"
+    children.append(obj("ConfettiPos", confetti_id, pos=on(ground, fin, 3), euler=[0, t.heading(t.z1), 0]))
+    children.append(track_line(ground, pid, t))
+    children.append(pond_volume(ground, plan["pond"]))
+    zr = t.z0 + 0.3 * (t.z1 - t.z0)
+    rp = (t.cx(zr), zr)
+    rain_id = pid + "_rain"
+    if lv.get("rain"):
+        children.append(trigger("RainZone", "rain", on(ground, rp), [40, 12, 8], t.heading(zr)))
+    children.append(particles("Rain", "rain", active=False, play=True, rate=400, id_=rain_id, pos=on(ground, rp, 25)))
+    if lv.get("mud"):
+        zm = t.z0 + rng.uniform(0.55, 0.75) * (t.z1 - t.z0)
+        mp = offset((t.cx(zm), zm), t.heading(zm), -side * 8)  # across the outer lanes; the line keeps clear
+        children.append(trigger("Mud", "Mud", on(ground, mp), [10, 3, 10], t.heading(zm)))
+    if lv.get("chaser"):
+        ch = lv["chaser"]
+        lp = offset(start, yaw0, 0, -ch["behind"])
+        intro = offset(lp, yaw0, 6, 8)
+        children.append(obj("ChaserCam", pid + "_chaserCam", pos=on(ground, (lp[0], lp[1] - 10), 6), active=False,
+                            components=[comp("Camera", {"fieldOfView": 50})]))
+        children.append(obj("ChaserIntroCam", pid + "_introCam", pos=on(ground, intro, 3), euler=[10, yaw0 + 200, 0],
+                            active=False, components=[comp("Camera", {"fieldOfView": 45})]))
+        children.append(obj("Lion", pid + "_lion", pos=on(ground, lp), euler=[0, yaw0, 0], components=[
+            comp("Animation", {"clips": [
+                {"name": "Idle", "length": 2.0, "loop": True}, {"name": "Run", "length": 0.8, "loop": True},
+                {"name": "Jump", "length": 1.2, "loop": False}, {"name": "Attack", "length": 1.0, "loop": False},
+                {"name": "Eating", "length": 2.0, "loop": True}]}),
+            comp("BoxCollider", {"isTrigger": True, "center": [0, 0.8, 0], "size": [1.4, 1.6, 2.6]}),
+            comp("LionMovement", {"moveSpeed": ch["moveSpeed"], "cam": ref(pid + "_chaserCam"),
+                                  "Animcam": ref(pid + "_introCam"), "DummyTiger": ref("dummyTiger")}),
+            comp("Renderer", {"mesh": "lion"})]))
+    out["race"].append({
+        "level": obj("RaceLevel%02d" % (idx + 1), pid, active=False, children=children),
+        "spawn": spawn_of(ground, t), "starts": starts, "paths": paths, "rain": ref(rain_id), "confetti": ref(confetti_id)})
+
+
+def plan_stunt(ground, idx, lv, count):
+    rng = random.Random(lv["seed"])
+    t = Track(rng, (idx - (count - 1) / 2) * STUNT_BAND, lv["length"], lv["bend"], lv["wave"], 10)
+    ground.tracks.append(t)
+    pond = pond_beside(ground, t, rng.uniform(0.35, 0.55), rng.choice([-1, 1]), 22)
+    return {"rng": rng, "track": t, "pond": pond}
+
+
+def stunt_level(ground, idx, lv, plan, out):
+    rng, t = plan["rng"], plan["track"]
+    pid = "stunt%d" % idx
+    children = []
+    n = lv["ramps"]
+    for k in range(n):
+        z = t.z0 + (0.2 + 0.6 * k / max(n - 1, 1)) * (t.z1 - t.z0)
+        children.append(ramp(ground, "Ramp%d" % k, t, z, rng))
+    children.append(finish_gate(ground, t, 24))
+    past = offset((t.cx(t.z1), t.z1), t.heading(t.z1), 0, 8)
+    finish_id = pid + "_finishPose"
+    children.append(obj("FinishPose", finish_id, pos=on(ground, past, 0.3), euler=[0, t.heading(t.z1), 0]))
+    children.append(track_line(ground, pid, t))
+    children.append(pond_volume(ground, plan["pond"]))
+    out["stunt"].append({
+        "level": obj("StuntLevel%02d" % (idx + 1), pid, active=False, children=children),
+        "spawn": spawn_of(ground, t), "finish": ref(finish_id), "allowance": lv["allowance"],
+        "fxAt": on(ground, (t.cx(t.z1), t.z1))})
+
+
+def arena_level(ground, idx, lv, out):
+    rng = random.Random(lv["seed"])
+    pid = "arena%d" % idx
+    n = lv["checkpoints"]
+    rx, rz = rng.uniform(32, 40), rng.uniform(30, 38)
+    turn = rng.choice([-1, 1])
+    first = 180 + turn * 40  # the first gate ahead of the start, on the side the course turns to
+    # The course: n gates around an ellipse, from beside the start all the way round.
+    def at(a):
+        r = math.radians(a)
+        return (rx * math.sin(r), rz * math.cos(r))
+    angles = [first + turn * 330.0 * k / (n - 1) for k in range(n)]
+    cps = []
+    for k, a in enumerate(angles):
+        p, q = at(a), at(a + turn * 2)
+        yaw = math.degrees(math.atan2(q[0] - p[0], q[1] - p[1]))
+        cps.append(trigger("Checkpoint%d" % (k + 1), None, on(ground, p), [12, 6, 2], yaw,
+                           extra=[comp("CheckpointSingle"), comp("Renderer", {"mesh": "gate", "sharedMaterials": ["Checkpoint"]})]))
+    # The line: from the start onto the ellipse, round through every gate, then up the middle to the finish.
+    line = [(0.0, -40.0)]
+    a = first - turn * 10
+    while (a - angles[-1]) * turn <= 0:
+        line.append(at(a))
+        a += turn * 6
+    line.append(at(angles[-1] + turn * 6))
+    last = line[-1]
+    for k in range(1, 8):
+        f = k / 7
+        line.append((last[0] * (1 - f) * (1 - f), last[1] + (44 - last[1]) * f))
+    line += [(0.0, 50.0), (0.0, 58.0)]
+    course_id = pid + "_course"
+    children = [
+        obj("Course", course_id, components=[comp("TrackCheckpoints", {"carTransformList": [None]})],
+            children=[obj("Checkpoints", children=cps)]),
+        trigger("Finish", "Finish", on(ground, (0, 50)), [16, 8, 3], 0, children=[
+            obj("Arch", components=[comp("Renderer", {"mesh": "arch", "sharedMaterials": ["Finish"]})])]),
+        trigger("Pond", "water", on(ground, (rng.choice([-1, 1]) * 52, -10)), [8, 3, 8]),
+        player_line(ground, pid, line),
+    ]
+    out["arena"].append({
+        "level": obj("ArenaLevel%02d" % (idx + 1), pid, active=False, children=children),
+        "spawn": {"position": on(ground, (0, -48), 0.35), "rotation": yaw_quat(0)},
+        "course": course_id, "fxAt": on(ground, (0, 50))})
+
+
+def challenge_level(idx, lv, out):
+    rng = random.Random(lv["seed"])
+    pid = "challenge%d" % idx
+    length = lv["length"]
+    size = length + 120.0
+    res = 2 * int(size / 22) + 1
+    g = Ground(rng, size, res, 48, 40.0, hills=lv["hills"], rim=10)
+    g.bed_follow = 0.8
+    t = Track(rng, 0.0, length, lv["bend"], lv["wave"], 7)
+    g.tracks.append(t)
+    side = rng.choice([-1, 1])
+    pit = pond_beside(g, t, 0.5, side, 18, radius=5)
+    children = [g.terrain(pid + "_ground", "ChallengeGround")]
+    # Rocks on the verges, alternating sides: the line threads between them.
+    for k in range(lv["rocks"]):
+        z = t.z0 + (k + 1) * (t.z1 - t.z0) / (lv["rocks"] + 1)
+        lat = (1 if k % 2 else -1) * rng.uniform(5.5, 7.5)
+        p = offset((t.cx(z), z), t.heading(z), lat)
+        children.append(solid_box("Rock%d" % k, on(g, p, 0.8), [rng.uniform(2, 3.5), 1.6, rng.uniform(1.5, 2.5)],
+                                  [0, rng.uniform(-30, 30), 0]))
+    for k in range(lv["ramps"]):
+        z = t.z0 + (0.3 + 0.4 * k / max(lv["ramps"] - 1, 1)) * (t.z1 - t.z0)
+        children.append(ramp(g, "Ramp%d" % k, t, z, rng))
+    children.append(finish_gate(g, t, 20))
+    past = offset((t.cx(t.z1), t.z1), t.heading(t.z1), 0, 8)
+    finish_id = pid + "_finishPose"
+    children.append(obj("FinishPose", finish_id, pos=on(g, past, 0.3), euler=[0, t.heading(t.z1), 0]))
+    children.append(pond_volume(g, pit, 5))
+    children.append(track_line(g, pid, t, 6.0))
+    fx_id = pid + "_fireworks"
+    fin = on(g, (t.cx(t.z1), t.z1))
+    children.append(obj("Fireworks", fx_id, pos=[fin[0], fin[1] + 6, fin[2] + 12],
+                        components=[comp("FxPlayer", {"FireWorkFx": [ref(fx_id + "_a", "ParticleSystem"), ref(fx_id + "_b", "ParticleSystem")]})],
+                        children=[particles("BurstA", "firework", loop=False, burst=80, rate=0, id_=fx_id + "_a", pos=[-6, 0, 0]),
+                                  particles("BurstB", "firework", loop=False, burst=80, rate=0, id_=fx_id + "_b", pos=[6, 0, 0])]))
+    out["challenge"].append({
+        "level": obj("ChallengeLevel%02d" % (idx + 1), pid, active=False, children=children),
+        "spawn": spawn_of(g, t), "finish": ref(finish_id), "fx": ref(fx_id)})
+
+
+def fireworks(count, stunt, arena):
+    """Finish fireworks shared by stunt and arena levels of the same index: bursts at both finishes."""
+    fx = []
+    for i in range(count):
+        fid = "fx%d" % i
+        bursts = []
+        for mode, levels in (("Stunt", stunt), ("Arena", arena)):
+            if i < len(levels):
+                p = levels[i]["fxAt"]
+                for s, dx in (("A", -6), ("B", 6)):
+                    bursts.append(particles("%sBurst%s" % (mode, s), "firework", loop=False, burst=80, rate=0,
+                                            id_="%s_%s%s" % (fid, mode, s), pos=[p[0] + dx, p[1] + 8, p[2]]))
+        fx.append(obj("Fireworks%d" % (i + 1), fid, components=[comp("FxPlayer", {"FireWorkFx": [
+            ref(b["id"], "ParticleSystem") for b in bursts]})], children=bursts))
+    return obj("FinishFireworks", children=fx)
+
+
+# ---- the scene ----------------------------------------------------------------------------------
+
+def build():
+    with open(os.path.join(RACE, "race_base.json"), encoding="utf-8") as f:
+        base = json.load(f)
+    with open(os.path.join(RACE, "catalogue.json"), encoding="utf-8") as f:
+        cat = json.load(f)
+    rng = random.Random(cat["seed"])
+    out = {"race": [], "stunt": [], "arena": [], "challenge": []}
+
+    race_ground = Ground(rng, len(cat["race"]) * RACE_BAND + 130, 0, 128, 30.0, hills=6.0, rim=8)
+    race_ground.bed_follow = 0.6
+    race_ground.res = 2 * int(race_ground.size / 10) + 1
+    plans = [plan_race(race_ground, i, lv, len(cat["race"])) for i, lv in enumerate(cat["race"])]
+    race_terrain = race_ground.terrain("raceTerrain", "RaceTerrain")
+    for i, lv in enumerate(cat["race"]):
+        race_level(race_ground, i, lv, plans[i], out)
+
+    stunt_ground = Ground(rng, len(cat["stunt"]) * STUNT_BAND + 130, 0, 80, 30.0, hills=2.0, rim=8)
+    stunt_ground.res = 2 * int(stunt_ground.size / 10) + 1
+    plans = [plan_stunt(stunt_ground, i, lv, len(cat["stunt"])) for i, lv in enumerate(cat["stunt"])]
+    stunt_terrain = stunt_ground.terrain("stuntTerrain", "StuntGround")
+    for i, lv in enumerate(cat["stunt"]):
+        stunt_level(stunt_ground, i, lv, plans[i], out)
+
+    arena_ground = Ground(rng, 400.0, 33, 32, 30.0, hills=0.0, rim=10)
+    arena_ground.paint = lambda x, z: [0.0, 0.0, 0.0, 1.0]
+    arena_terrain = arena_ground.terrain("arenaTerrain", "ArenaTerrain")
+    for i, lv in enumerate(cat["arena"]):
+        arena_level(arena_ground, i, lv, out)
+    for i, lv in enumerate(cat["challenge"]):
+        challenge_level(i, lv, out)
+
+    riders = cat["riders"]
+    if len(riders["dirt"]) != AI_SLOTS or len(riders["sport"]) != AI_SLOTS:
+        sys.exit("catalogue: each rider list needs %d riders" % AI_SLOTS)
+    templates = [bike_template(i, b) for i, b in enumerate(cat["bikes"])]
+    templates += [ai_template("dirt", i, r) for i, r in enumerate(riders["dirt"])]
+    templates += [ai_template("sport", i, r) for i, r in enumerate(riders["sport"])]
+    templates += chaser_templates()
+
+    floor = arena_ground.sample(0, 0)
+    walls = [solid_box("Wall%d" % k, [p[0], floor + 2, p[2]], s) for k, (p, s) in enumerate((
+        ([0, 0, 62], [124, 4, 1]), ([0, 0, -62], [124, 4, 1]), ([62, 0, 0], [1, 4, 124]), ([-62, 0, 0], [1, 4, 124])))]
+    # The arena floor wears the ground the menu picked (Green, Snow or Desert).
+    arena_floor = obj("ArenaFloor", pos=[0, floor + 0.02, 0], scale=[124, 0.02, 124],
+                      components=[comp("Renderer", {"mesh": "box", "sharedMaterials": ["ArenaGround"]})])
+    env_race = obj("Environment", "environment", active=False, children=[race_terrain] + [l["level"] for l in out["race"]])
+    env_stunt = obj("StuntTerrain", "stuntTerrainEnv", active=False, children=[stunt_terrain] + [l["level"] for l in out["stunt"]])
+    env_arena = obj("ArenaEnvironment", "arenaEnv", active=False,
+                    children=[arena_terrain, arena_floor,
+                              obj("ArenaEndPos", "arenaEndPos", pos=[0, floor + 0.3, 56], euler=[0, 180, 0])] + walls +
+                             [l["level"] for l in out["arena"]])
+    challenge_root = obj("ChallengeLevels", children=[l["level"] for l in out["challenge"]])
+
+    data = obj("LevelData", children=[
+        obj("RaceSpawns", "raceSpawns", components=[comp("SpawnPoints_SO", {"spawnPoints": [l["spawn"] for l in out["race"]]})]),
+        obj("StuntSpawns", "stuntSpawns", components=[comp("SpawnPoints_SO", {"spawnPoints": [l["spawn"] for l in out["stunt"]]})]),
+        obj("ArenaSpawns", "arenaSpawns", components=[comp("SpawnPoints_SO", {"spawnPoints": [l["spawn"] for l in out["arena"]]})]),
+        obj("ChallengeSpawns", "challengeSpawns", components=[comp("SpawnPoints_SO", {"spawnPoints": [l["spawn"] for l in out["challenge"]]})]),
+        obj("StuntTimes", "stuntTimes", components=[comp("FloatListHolder", {"floatDataList": [float(l["allowance"]) for l in out["stunt"]]})]),
+    ])
+
+    doc = copy.deepcopy(base)
+    gm = next(o for o in doc["objects"] if o.get("id") == "gameManager")
+    fields = gm["components"][0]["fields"]
+    nbikes = len(cat["bikes"])
+    fields["levelData"] = {
+        "levelObject": [ref(l["level"]["id"]) for l in out["race"]],
+        "ConfettiPos": [l["confetti"] for l in out["race"]],
+        "AIObject": [ref("ai_sport%d" % i) for i in range(AI_SLOTS)],
+        "DirtAIObject": [ref("ai_dirt%d" % i) for i in range(AI_SLOTS)],
+        "AIpoint": [{"AI_SP": l["starts"]} for l in out["race"]],
+        "AIpath": [{"AI_Path": l["paths"]} for l in out["race"]],
+        "ConfettiObject": ref("confetti"),
+        "RainObject": [l["rain"] for l in out["race"]],
+        "SpawnPointsData": ref("raceSpawns"),
+    }
+    fields["StuntModeLevelData"] = {"levelObject": [ref(l["level"]["id"]) for l in out["stunt"]], "SpawnPointsData": ref("stuntSpawns")}
+    fields["ArenaModeLevelData"] = {"levelObject": [ref(l["level"]["id"]) for l in out["arena"]], "SpawnPointsData": ref("arenaSpawns")}
+    fields["ChallengeModeLevelData"] = {"levelObject": [ref(l["level"]["id"]) for l in out["challenge"]],
+                                        "SpawnPointsData": ref("challengeSpawns")}
+    fields["Players"] = [ref("bike%d" % i) for i in range(nbikes)]
+    fields["environment"] = ref("environment")
+    fields["stuntTerrainEnv"] = ref("stuntTerrainEnv")
+    fields["ArenaEnv"] = ref("arenaEnv")
+    fields["TimeGiven"] = ref("stuntTimes")
+    nfx = max(len(out["stunt"]), len(out["arena"]))
+    fields["FxPlayer"] = [ref("fx%d" % i, "FxPlayer") for i in range(nfx)]
+    fields["FxPlayersChallengeMode"] = [ref(l["fx"]["ref"], "FxPlayer") for l in out["challenge"]]
+    fields["m_finishPos"] = [l["finish"] for l in out["stunt"]]
+    fields["m_FinishPosChallengeMode"] = [l["finish"] for l in out["challenge"]]
+    fields["ArenaEndPos"] = ref("arenaEndPos")
+
+    # One wrong-checkpoint sign per arena course, on the HUD.
+    hud = next(o for o in doc["objects"] if o.get("id") == "hud")
+    for i, l in enumerate(out["arena"]):
+        hud["children"].append({
+            "name": "WrongCheckpoint%02d" % (i + 1),
+            "rect": {"anchorMin": [0.5, 0.75], "anchorMax": [0.5, 0.75], "size": [700, 90]},
+            "components": [comp("Image", {"color": [0.7, 0.05, 0.05, 0.8]}),
+                           comp("TrackCheckpointsUI", {"trackCheckpoints": ref(l["course"], "TrackCheckpoints")})],
+            "children": [{"name": "Text", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
+                          "components": [comp("Text", {"text": "Wrong checkpoint!", "fontSize": 44, "color": [1, 1, 1, 1]})]}]})
+
+    doc["templates"] = templates
+    doc["objects"] = doc["objects"] + [data, env_race, env_stunt, env_arena, challenge_root,
+                                       fireworks(nfx, out["stunt"], out["arena"])]
+    return doc
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    ap.add_argument("--check", action="store_true", help="only compare with the file in the tree")
+    args = ap.parse_args()
+    text = jsonfmt.dumps(build()) + "\n"
+    if args.check:
+        with open(OUT, encoding="utf-8") as f:
+            if f.read() != text:
+                print("assets/scenes/race.json is out of date: run tools/gen_race_scene.py")
+                return 1
+        return 0
+    with open(OUT, "w", encoding="utf-8") as f:
+        f.write(text)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
