@@ -8,6 +8,6 @@ build="${DL_BUILD_DIR:-$root/build}"
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   exec "$build/dustline" "$@"
 else
-  echo "No display: running the game headless." >&2
-  exec "$build/dustline" --headless --frames 600 "$@"
+  echo "No display: the autoplay bot rides race level 1 headless." >&2
+  exec "$build/dustline" --headless --autoplay "$@"
 fi

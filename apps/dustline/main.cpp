@@ -42,6 +42,8 @@ int main(int argc, char** argv) {
     dl::GameApp app;
     // In the window the player watches the ads and closes them.
     if (!opt.headless) lo.headless = false;
+    // The demo race prints its finish table; the debug log stays in log.txt.
+    if (opt.autoplay && opt.headless) lo.echoLog = false;
     if (!app.open(lo, &message)) {
         std::fprintf(stderr, "dustline: %s\n", message.c_str());
         return 1;
