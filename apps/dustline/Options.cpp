@@ -8,7 +8,7 @@ const char* usageText() {
     return "Usage: dustline [options]\n"
            "\n"
            "  --headless          run without a window or audio device\n"
-           "  --frames N          run N frames, then exit (with --headless)\n"
+           "  --frames N          run N frames, then exit\n"
            "  --fps N             frames per second of the headless clock (default 60)\n"
            "  --script FILE       run the scenario script FILE headless, then exit (status 0 passed,\n"
            "                      1 an expectation failed, 2 a script error); without --data-dir\n"

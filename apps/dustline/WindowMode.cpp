@@ -122,6 +122,7 @@ int runWindow(GameApp& app, const Options& o) {
     HouseAdOverlay ads(app.localServices().ads());
     GameWindowOptions w;
     w.overlay = &ads;
+    w.resetOperation = "GameManager.ResetVehicle";
     w.window = settingsFor(o);
     w.frames = o.frames;
     w.screenshot = o.screenshot;

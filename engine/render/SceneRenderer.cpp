@@ -483,9 +483,10 @@ void SceneRenderer::addModel(const Model& m, const Mat4& world, const Color& tin
             base = world * Mat4::translate({0.9f, -0.75f, 0.2f}) * Mat4::rotate(Quat::euler(0, 0, -80));
         }
     }
+    static const std::string kNoClip;
     Animation* anim = hasLegs ? g.getComponent<Animation>() : nullptr;
     float clipT = anim ? anim->clipTime : 0;
-    const std::string clip = anim ? anim->playing : std::string();
+    const std::string& clip = anim ? anim->playing : kNoClip;
 
     for (const ModelPart& p : m.parts) {
         Mat4 pw = base;
@@ -555,10 +556,12 @@ void SceneRenderer::setCommonUniforms(GLuint p) {
 void SceneRenderer::draw(World& world, int width, int height, double time) {
     width_ = std::max(width, 1);
     height_ = std::max(height, 1);
-    dt_ = static_cast<float>(time - time_);
     time_ = time;
     ++frame_;
     stats_ = {};
+    // Wheel states of renderers that are gone are dropped now and then.
+    if (frame_ % 600 == 0)
+        for (auto it = spins_.begin(); it != spins_.end();) it = frame_ - it->second.frame > 600 ? spins_.erase(it) : std::next(it);
 
     // The view first, so gathering can cull against it.
     Camera* cam = Camera::main();

@@ -145,7 +145,6 @@ private:
     int width_ = 1, height_ = 1;
     double time_ = 0;
     int64_t frame_ = 0;
-    float dt_ = 0;
     SceneStats stats_;
 };
 

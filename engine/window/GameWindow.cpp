@@ -1,5 +1,6 @@
 #include "engine/window/GameWindow.h"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
@@ -15,6 +16,8 @@
 #include "engine/audio/AudioSystem.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/window/KeyMap.h"
+#include "platform/BikeKit.h"
+#include "platform/Event.h"
 #include "platform/Debug.h"
 
 namespace dl {
@@ -45,6 +48,10 @@ private:
     void setKey(Key k, bool down, bool fromPad);
     void keyDown(Key k);
     void updateAxes();
+    void ride();
+    void reset();
+    // The key's state as the window last heard it (this frame's input is not taken yet).
+    bool down(Key k) const { return keyboard_[static_cast<size_t>(k)] || pad_[static_cast<size_t>(k)]; }
     void stickAsArrows(float x, float y);
     void setPaused(bool p);
     bool arrowsNavigate() const { return findWithTag("Player") == nullptr; }
@@ -98,7 +105,7 @@ void Loop::stickAsArrows(float x, float y) {
 }
 
 void Loop::updateAxes() {
-    auto held = [&](Key a, Key b) { return e_.input().held(a) || e_.input().held(b); };
+    auto held = [&](Key a, Key b) { return down(a) || down(b); };
     float kbH = (held(Key::Right, Key::D) ? 1.0f : 0.0f) - (held(Key::Left, Key::A) ? 1.0f : 0.0f);
     float kbV = (held(Key::Up, Key::W) ? 1.0f : 0.0f) - (held(Key::Down, Key::S) ? 1.0f : 0.0f);
     float padH = deadzone(stickX_);
@@ -106,6 +113,26 @@ void Loop::updateAxes() {
     if (std::fabs(deadzone(stickY_)) > std::fabs(padV)) padV = -deadzone(stickY_);
     e_.input().setAxis("Horizontal", std::fabs(padH) > std::fabs(kbH) ? padH : kbH);
     e_.input().setAxis("Vertical", std::fabs(padV) > std::fabs(kbV) ? padV : kbV);
+}
+
+void Loop::ride() {
+    GameObject* player = findWithTag("Player");
+    auto* bike = player ? player->getComponentInChildren<MotorbikeController>() : nullptr;
+    if (!bike) return;
+    InputState& in = e_.input();
+    bike->throttle = std::clamp(in.axis("Vertical"), -1.0f, 1.0f);
+    bike->steer = std::clamp(in.axis("Horizontal"), -1.0f, 1.0f);
+    bike->brake = down(Key::Space);
+    bike->boost = down(Key::Shift);
+}
+
+void Loop::reset() {
+    const std::string& op = o_.resetOperation;
+    size_t dot = op.find('.');
+    if (dot == std::string::npos || !findWithTag("Player")) return;
+    const TypeDesc* type = Registry::get().find(op.substr(0, dot));
+    Component* target = type ? findObjectOfType(*type) : nullptr;
+    if (target) callOperation(target->gameObject(), type->name, op.substr(dot + 1), {});
 }
 
 void Loop::handle(const SDL_Event& ev) {
@@ -140,6 +167,7 @@ void Loop::handle(const SDL_Event& ev) {
                 break;
             }
             if (k == Key::F11) window_.toggleFullscreen();
+            if (k == Key::R) reset();
             if (k == Key::Shift) ++shiftKeys_;
             setKey(k, k == Key::Shift ? shiftKeys_ > 0 : true, false);
             if (k != Key::None) downSinceFrame_[static_cast<size_t>(k)] = true;
@@ -207,6 +235,7 @@ void Loop::handle(const SDL_Event& ev) {
             bool down = ev.type == SDL_CONTROLLERBUTTONDOWN;
             setKey(k, down, true);
             if (down) keyDown(k);
+            if (down && k == Key::R) reset();
             break;
         }
         case SDL_CONTROLLERAXISMOTION: {
@@ -265,6 +294,7 @@ int Loop::run(std::string* message) {
         if (auto* ld = dynamic_cast<LinuxDevice*>(&e_.device())) ld->size = {static_cast<float>(w), static_cast<float>(h)};
         else if (auto* hd = dynamic_cast<HeadlessDevice*>(&e_.device())) hd->size = {static_cast<float>(w), static_cast<float>(h)};
         updateAxes();
+        ride();
         downSinceFrame_.fill(false);
         if (o_.beforeFrame) o_.beforeFrame(frame);
 

@@ -6,6 +6,10 @@
 //
 // Riding axes it keeps up to date: "Horizontal" (Left/A −1 … Right/D +1, or the left stick) and
 // "Vertical" (Down/S −1 … Up/W +1, or the right trigger minus the left one, or the stick).
+// They ride the bike of the object tagged "Player": before each frame its MotorbikeController's
+// throttle and steer take the axes, brake is Space (gamepad X) and boost Shift (right shoulder);
+// a bot that drives the bike in its own frame tick overrides them. R (gamepad Y) calls the
+// reset operation the app names, as the on-screen reset button does.
 #pragma once
 #include <filesystem>
 #include <functional>
@@ -34,6 +38,9 @@ struct GameWindowOptions {
     std::function<void(int frame)> beforeFrame;
     // Drawn above the game's UI (the ads); it takes the presses on its boxes first.
     render::Overlay* overlay = nullptr;
+    // "Type.Operation" called on the first live component of that type when R goes down during a
+    // ride; empty: R only reaches the game's key queries.
+    std::string resetOperation;
 };
 
 // Runs until the game quits, the window closes or the frame count is reached. Returns 0, or 1

@@ -12,6 +12,7 @@
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "engine/window/GameWindow.h"
+#include "platform/BikeKit.h"
 #include "platform/Input.h"
 #include "platform/UI.h"
 
@@ -31,6 +32,15 @@ public:
 };
 
 DL_DESCRIBE(WindowProbe, Component) {}
+
+class ResetProbe : public Component {
+    DL_COMPONENT(ResetProbe)
+public:
+    int resets = 0;
+    void Reset() { ++resets; }
+};
+
+DL_DESCRIBE(ResetProbe, Component) { d.op("Reset", &ResetProbe::Reset); }
 
 void push(SDL_Event e) { SDL_PushEvent(&e); }
 
@@ -127,6 +137,67 @@ TEST(GameWindow, EventsBecomeTheGamesNotificationsKeysAndClicks) {
     EXPECT_LT(at(50, 50, 0) - at(50, 50, 2), 100);  // the default sky there, not the button
     stbi_image_free(px);
     std::filesystem::remove(shot);
+}
+
+TEST(GameWindow, TheKeysRideThePlayersBike) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    Engine e;
+    e.log().echoToStderr = false;
+    GameObject* rider = createObject("Rider");
+    rider->tag = "Player";
+    auto* bike = createObject("Body", rider)->addComponent<MotorbikeController>();
+    auto* probe = createObject("Race")->addComponent<ResetProbe>();
+    struct Seen {
+        float throttle, steer;
+        bool brake, boost;
+    };
+    std::vector<Seen> seen;
+    GameWindowOptions o;
+    o.frames = 8;
+    o.fixedStep = 1.0 / 60;
+    o.audio = false;
+    o.resetOperation = "ResetProbe.Reset";
+    o.beforeFrame = [&](int frame) {
+        // What the bike was given before this frame, from the events of the frame before.
+        seen.push_back({bike->throttle, bike->steer, bike->brake, bike->boost});
+        switch (frame) {
+            case 1:
+                push(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_W));
+                push(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_LEFT));
+                break;
+            case 3:
+                push(keyEvent(SDL_KEYUP, SDL_SCANCODE_W));
+                push(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_S));
+                push(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_SPACE));
+                push(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_LSHIFT));
+                break;
+            case 5:
+                push(keyEvent(SDL_KEYUP, SDL_SCANCODE_S));
+                push(keyEvent(SDL_KEYUP, SDL_SCANCODE_LEFT));
+                push(keyEvent(SDL_KEYUP, SDL_SCANCODE_SPACE));
+                push(keyEvent(SDL_KEYUP, SDL_SCANCODE_LSHIFT));
+                push(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_R));
+                push(keyEvent(SDL_KEYUP, SDL_SCANCODE_R));
+                break;
+            default: break;
+        }
+    };
+    std::string message;
+    int status = runGameWindow(e, o, &message);
+    if (status != 0 && message.find("OpenGL") != std::string::npos) GTEST_SKIP() << message;
+    ASSERT_EQ(status, 0) << message;
+    ASSERT_EQ(seen.size(), 8u);
+    // Events pushed before frame n are taken at the start of frame n + 1.
+    EXPECT_FLOAT_EQ(seen[2].throttle, 1);
+    EXPECT_FLOAT_EQ(seen[2].steer, -1);
+    EXPECT_FALSE(seen[2].brake);
+    EXPECT_FLOAT_EQ(seen[4].throttle, -1);
+    EXPECT_TRUE(seen[4].brake);
+    EXPECT_TRUE(seen[4].boost);
+    EXPECT_FLOAT_EQ(seen[6].throttle, 0);
+    EXPECT_FLOAT_EQ(seen[6].steer, 0);
+    EXPECT_FALSE(seen[6].brake || seen[6].boost);
+    EXPECT_EQ(probe->resets, 1);
 }
 
 }  // namespace
