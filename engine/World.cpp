@@ -377,13 +377,8 @@ void World::activateTree(GameObject& root) {
     pendingActivation_.push_back(&root);
 }
 
-void World::deactivateTree(GameObject& root) {
-    std::vector<GameObject*> objs;
-    // The subtree's objects whose own flags are on below the root: they were active before.
-    objs.push_back(&root);
-    for (size_t i = 0; i < objs.size(); ++i)
-        for (GameObject* c : objs[i]->children())
-            if (c->activeSelf()) objs.push_back(c);
+// Routines stop with their objects; enabled components hear onDisable, in the order given.
+void World::stopAndDisable(const std::vector<GameObject*>& objs) {
     Scheduler& s = Engine::current().scheduler();
     for (GameObject* g : objs)
         for (size_t i = 0; i < g->components().size(); ++i) {
@@ -394,6 +389,16 @@ void World::deactivateTree(GameObject& root) {
                 c->onDisable();
             }
         }
+}
+
+void World::deactivateTree(GameObject& root) {
+    std::vector<GameObject*> objs;
+    // The subtree's objects whose own flags are on below the root: they were active before.
+    objs.push_back(&root);
+    for (size_t i = 0; i < objs.size(); ++i)
+        for (GameObject* c : objs[i]->children())
+            if (c->activeSelf()) objs.push_back(c);
+    stopAndDisable(objs);
 }
 
 void World::onActiveChanged(GameObject& g, bool now) {
@@ -502,16 +507,7 @@ void World::queueDestroy(Component* c) {
 void World::runDestroySteps(GameObject& root) {
     std::vector<GameObject*> tree;
     collectTree(root, tree);
-    Scheduler& s = Engine::current().scheduler();
-    for (GameObject* g : tree)
-        for (size_t i = 0; i < g->components().size(); ++i) {
-            Component* c = g->components()[i].get();
-            s.stopAll(c);
-            if (c->engineState().enabledNotified) {
-                c->engineState().enabledNotified = false;
-                c->onDisable();
-            }
-        }
+    stopAndDisable(tree);
     for (GameObject* g : tree)
         for (size_t i = 0; i < g->components().size(); ++i) {
             Component* c = g->components()[i].get();

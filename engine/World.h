@@ -59,6 +59,7 @@ public:
 private:
     void activateTree(GameObject& root);
     void deactivateTree(GameObject& root);
+    void stopAndDisable(const std::vector<GameObject*>& objs);
     void collectActive(GameObject& g, std::vector<GameObject*>& out);
     void destroyNow(GameObject* g);
     void destroyComponentNow(Component* c);
