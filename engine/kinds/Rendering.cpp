@@ -2,9 +2,13 @@
 // the scene's sky settings. The window's renderer reads all of it; nothing here draws.
 #include "platform/Rendering.h"
 
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <unordered_map>
 
 #include "engine/Engine.h"
+#include "engine/SceneFile.h"
+#include "platform/Debug.h"
 #include "engine/World.h"
 #include "platform/Services.h"
 
@@ -26,7 +30,35 @@ DL_DESCRIBE(Camera, Component) {
 }
 
 namespace Materials {
-// A material is named after its texture until code gives it another one.
+namespace {
+// Colours and textures a designer gives materials by name, in assets/materials.json.
+const nlohmann::json& library() {
+    static const nlohmann::json lib = [] {
+        std::ifstream in(assetPath("materials.json"));
+        if (!in) return nlohmann::json::object();
+        nlohmann::json j = nlohmann::json::parse(in, nullptr, false);
+        if (j.is_discarded() || !j.is_object()) {
+            Debug::error("assets/materials.json is not a JSON object; materials keep their defaults");
+            return nlohmann::json::object();
+        }
+        return j;
+    }();
+    return lib;
+}
+
+void applyLibrary(Material& m) {
+    auto it = library().find(m.name);
+    if (it == library().end() || !it->is_object()) return;
+    if (auto c = it->find("color"); c != it->end() && c->is_array() && c->size() == 4) {
+        float v[4];
+        for (size_t i = 0; i < 4; ++i) v[i] = (*c)[i].is_number() ? (*c)[i].get<float>() : 1.0f;
+        m.color = {v[0], v[1], v[2], v[3]};
+    }
+    if (auto t = it->find("mainTexture"); t != it->end() && t->is_string()) m.mainTexture = t->get<std::string>();
+}
+}  // namespace
+
+// A material is named after its texture unless the library or code gives it another one.
 std::shared_ptr<Material> shared(const std::string& name) {
     static std::unordered_map<std::string, std::shared_ptr<Material>> all;
     auto& m = all[name];
@@ -34,6 +66,7 @@ std::shared_ptr<Material> shared(const std::string& name) {
         m = std::make_shared<Material>();
         m->name = name;
         m->mainTexture = name;
+        applyLibrary(*m);
     }
     return m;
 }
