@@ -34,16 +34,20 @@ public:
     float crashTimer = 0;
 
     // Riding tuning, reached at a stat of 100 (a stat of 0 gives a third of it): drive torque on
-    // the rear wheel, brake torque, steering lock in degrees, and the boost's torque factor.
+    // the rear wheel, brake torque, steering lock in degrees, the boost's torque (and top speed)
+    // factor, and the top speed in units per second.
     float maxMotorTorque = 900;
     float maxBrakeTorque = 2400;
     float maxSteerAngle = 32;
     float maxBoost = 1.6f;
+    float maxSpeed = 50;
     // Keeps the two-wheeler upright about its length (per second², per second), and levels it
     // gently in the air.
-    float uprightStiffness = 60;
-    float uprightDamping = 12;
+    float uprightStiffness = 150;
+    float uprightDamping = 24;
     float airPitchStiffness = 6;
+    // How hard, per second, the turn is held to the rate the steering asks for on the ground.
+    float yawHold = 6;
     // Most the rider leans into a turn, degrees.
     float maxLeanAngle = 35;
     // True from a crash until the rider is back on the bike.
@@ -56,6 +60,7 @@ public:
     // Bookkeeping: the flag was cleared by the timer and the rider gets up unless it is set again.
     bool getUpPending_ = false;
     bool crashSeen_ = false;
+    float lean_ = 0;  // radians, to the right
     void findWheels();
 };
 

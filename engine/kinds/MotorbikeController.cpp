@@ -27,10 +27,12 @@ DL_DESCRIBE(MotorbikeController, Component) {
         .field("maxBrakeTorque", &MotorbikeController::maxBrakeTorque)
         .field("maxSteerAngle", &MotorbikeController::maxSteerAngle)
         .field("maxBoost", &MotorbikeController::maxBoost)
+        .field("maxSpeed", &MotorbikeController::maxSpeed)
         .field("uprightStiffness", &MotorbikeController::uprightStiffness)
         .field("uprightDamping", &MotorbikeController::uprightDamping)
         .field("airPitchStiffness", &MotorbikeController::airPitchStiffness)
         .field("maxLeanAngle", &MotorbikeController::maxLeanAngle)
+        .field("yawHold", &MotorbikeController::yawHold)
         .field("riderDown", &MotorbikeController::riderDown)
         .field("frontWheel", &MotorbikeController::frontWheel)
         .field("rearWheel", &MotorbikeController::rearWheel)
@@ -43,6 +45,9 @@ float statScale(float stat) { return (1.0f + 2.0f * clamp01(stat / 100.0f)) / 3.
 // Steering lock falls off with speed, as a rider turns less at speed.
 constexpr float kSteerFalloffSpeed = 15;
 constexpr float kCrashBrakeShare = 0.2f;
+constexpr float kReverseTopShare = 0.3f;
+constexpr float kFullDriveShare = 0.6f;
+constexpr float kLeanEaseSeconds = 0.3f;
 constexpr float kTippedUp = 0.9f;
 constexpr float kGetUpLift = 0.3f;
 }  // namespace
@@ -114,12 +119,18 @@ void MotorbikeController::fixedUpdate() {
     };
     if (!rb || rb->isKinematic || riderDown || crash) {
         // Nobody riding: the bike rolls to a stop and may fall over.
+        lean_ = 0;
         setWheels(0, maxBrakeTorque * kCrashBrakeShare, 0);
         return;
     }
     float t = std::clamp(throttle, -1.0f, 1.0f);
     float boostFactor = boost ? 1.0f + (maxBoost - 1.0f) * clamp01(nitro / 100.0f) : 1.0f;
-    float motor = t * maxMotorTorque * statScale(power) * boostFactor;
+    // Full drive up to most of the bike's top speed (which power and the boost raise), fading to
+    // nothing at it.
+    float topSpeed = maxSpeed * statScale(power) * boostFactor;
+    float ahead = rb->velocity.dot(gameObject().forward()) * (t < 0 ? -1.0f : 1.0f);
+    float topShare = t < 0 ? kReverseTopShare : 1.0f;
+    float motor = t * maxMotorTorque * statScale(power) * boostFactor * clamp01((1.0f - ahead / (topSpeed * topShare)) / (1.0f - kFullDriveShare));
     float brakeTorque = brake ? maxBrakeTorque * statScale(braking) : 0.0f;
     float lock = maxSteerAngle * statScale(handling) / (1.0f + speed() / kSteerFalloffSpeed);
     setWheels(motor, brakeTorque, std::clamp(steer, -1.0f, 1.0f) * lock);
@@ -131,13 +142,22 @@ void MotorbikeController::fixedUpdate() {
     // Roll towards upright about the bike's length, leaning into the turn as far as the turn asks
     // (the lean that balances the pull of the turn against gravity).
     Vec3 flatRight = Vec3{right.x, 0, right.z}.normalized();
-    float lean = std::atan(speed() * w.y / 9.81f);
+    // The yaw rate jitters over bumps, so the lean follows it eased rather than at once.
     float maxLean = maxLeanAngle * kDeg2Rad;
-    lean = std::clamp(lean, -maxLean, maxLean);
+    float wantLean = std::clamp(std::atan(speed() * w.y / 9.81f), -maxLean, maxLean);
+    lean_ += (wantLean - lean_) * clamp01(Time::fixedDeltaTime() / kLeanEaseSeconds);
+    float lean = lean_;
     Vec3 wantUp = Vec3::up() * std::cos(lean) + flatRight * std::sin(lean);
     float roll = fwd.dot(up.cross(wantUp));
     rb->addTorque(fwd * (uprightStiffness * roll - uprightDamping * w.dot(fwd)), ForceMode::Acceleration);
     bool grounded = (rear && rear->isGrounded) || (front && front->isGrounded);
+    if (grounded && front && rear) {
+        // Eases the turn toward the rate the steering asks for, so the bike straightens once the
+        // steering is released instead of carrying on round.
+        float base = std::max((front->gameObject().position() - rear->gameObject().position()).length(), 0.5f);
+        float wantYaw = rb->velocity.dot(fwd) * std::tan(front->steerAngle * kDeg2Rad) / base;
+        rb->addTorque(Vec3::up() * (yawHold * (wantYaw - w.y)), ForceMode::Acceleration);
+    }
     if (!grounded) {
         float pitch = right.dot(up.cross(Vec3::up()));
         rb->addTorque(right * (airPitchStiffness * pitch - 0.5f * uprightDamping * w.dot(right)), ForceMode::Acceleration);
