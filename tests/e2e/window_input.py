@@ -73,9 +73,13 @@ def inner(game, out):
         xdotool("mousemove", "--window", wid, 640, 300)
         xdotool("click", "1")
         time.sleep(0.3)
-        xdotool("type", "--delay", "60", "Zoëx")
+        # One character a call, with a pause: xdotool types a non-ASCII character by remapping a
+        # key for a moment, which a busy machine can otherwise drop.
+        for ch in "Zoëx":
+            xdotool("type", "--delay", "120", ch)
+            time.sleep(0.25)
         xdotool("key", "BackSpace")
-        time.sleep(0.3)
+        time.sleep(0.6)
         xdotool("mousemove", "--window", wid, 490, 420)
         xdotool("click", "1")
         time.sleep(0.5)
