@@ -43,7 +43,7 @@ public:
                 default: break;
             }
             render::UiRect r{x, y, x + bw, y + bh};
-            out.push_back({r, {0.1f, 0.16f, 0.24f, 0.95f}, 6 * u, "", 0, false, 1, -1, true});
+            out.push_back({r, {0.1f, 0.16f, 0.24f, 0.95f}, 6 * u, "", 0, false, 1, -1, true, true});
             out.push_back({{x + 12 * u, y, x + bw * 0.42f, y + bh}, {1, 0.8f, 0.3f, 1}, 0, b.creative.title, static_cast<int>(22 * u), true, 0});
             out.push_back({{x + bw * 0.42f, y, x + bw - 12 * u, y + bh}, {1, 1, 1, 0.9f}, 0, b.creative.text, static_cast<int>(17 * u), false, 0});
         }

@@ -20,6 +20,9 @@ struct OverlayItem {
     int align = 1;          // of a text in its rectangle: 0 left, 1 centre, 2 right (always centred vertically)
     int action = -1;        // pressed: handed to act()
     bool blocksPointer = false;  // the game under it cannot be clicked
+    // A box on the top or bottom edge whose strip the game's UI keeps clear (a banner), so the
+    // ad never covers a control.
+    bool reservesEdge = false;
 };
 
 class Overlay {

@@ -2,6 +2,8 @@
 
 #include <stb/stb_image_write.h>
 
+#include <algorithm>
+
 #include "engine/World.h"
 #include "platform/Debug.h"
 
@@ -13,20 +15,25 @@ bool RenderSystem::init() {
 }
 
 void RenderSystem::layout(World& world, int width, int height) {
-    layout_.build(world, makeCanvas(static_cast<float>(width), static_cast<float>(height)));
+    layout_.build(world, makeCanvas(static_cast<float>(width), static_cast<float>(height), insetTop_, insetBottom_));
     input_.validate(layout_);
 }
 
 void RenderSystem::frame(World& world, int width, int height, double time) {
     scene_.draw(world, width, height, time);
+    // The overlay first: a banner's strip is kept clear of the game's UI laid out below.
+    overlayItems_.clear();
+    if (overlay_) overlay_->layout(static_cast<float>(width), static_cast<float>(height), time, overlayItems_);
+    insetTop_ = insetBottom_ = 0;
+    for (const OverlayItem& it : overlayItems_) {
+        if (!it.reservesEdge) continue;
+        if (it.rect.y0 <= 0.5f) insetTop_ = std::max(insetTop_, it.rect.y1);
+        else if (it.rect.y1 >= static_cast<float>(height) - 0.5f) insetBottom_ = std::max(insetBottom_, static_cast<float>(height) - it.rect.y0);
+    }
     layout(world, width, height);
     ui_.begin(static_cast<float>(width), static_cast<float>(height));
     ui_.draw(layout_, input_, scene_.labels(), time);
-    overlayItems_.clear();
-    if (overlay_) {
-        overlay_->layout(static_cast<float>(width), static_cast<float>(height), time, overlayItems_);
-        ui_.drawOverlay(overlayItems_);
-    }
+    if (overlay_) ui_.drawOverlay(overlayItems_);
     ui_.end();
     text_.endFrame();
     // Hand the frame to the driver now: a software renderer left to gather several frames' work

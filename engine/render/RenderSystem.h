@@ -52,6 +52,7 @@ private:
     UiInput input_;
     Overlay* overlay_ = nullptr;
     std::vector<OverlayItem> overlayItems_;
+    float insetTop_ = 0, insetBottom_ = 0;  // window pixels kept clear for banners
 };
 
 }  // namespace dl::render

@@ -13,13 +13,17 @@ UiRect UiRect::intersect(const UiRect& o) const {
     return r;
 }
 
-UiCanvas makeCanvas(float w, float h) {
+UiCanvas makeCanvas(float w, float h, float top, float bottom) {
     UiCanvas c;
     c.windowW = std::max(w, 1.0f);
     c.windowH = std::max(h, 1.0f);
-    c.scale = std::min(c.windowW / UiCanvas::kReferenceW, c.windowH / UiCanvas::kReferenceH);
+    // Each strip may take at most a quarter of the window, so the game's own UI always has room.
+    c.top = std::clamp(top, 0.0f, c.windowH * 0.25f);
+    c.bottom = std::clamp(bottom, 0.0f, c.windowH * 0.25f);
+    float usable = c.windowH - c.top - c.bottom;
+    c.scale = std::min(c.windowW / UiCanvas::kReferenceW, usable / UiCanvas::kReferenceH);
     c.width = c.windowW / c.scale;
-    c.height = c.windowH / c.scale;
+    c.height = usable / c.scale;
     return c;
 }
 
@@ -54,7 +58,7 @@ void UiLayout::visit(GameObject* g, int parent) {
         UiNode n;
         n.object = g;
         n.parent = parent;
-        UiRect p{0, 0, canvas_.windowW, canvas_.windowH};
+        UiRect p{0, canvas_.top, canvas_.windowW, canvas_.windowH - canvas_.bottom};
         Vec2 unit{canvas_.scale, canvas_.scale};
         UiRect inheritedClip = p;
         float alpha = 1;

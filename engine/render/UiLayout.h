@@ -38,9 +38,11 @@ struct UiCanvas {
     float windowW = 1280, windowH = 720;
     float scale = 1;              // window pixels per canvas unit
     float width = 1280, height = 720;  // canvas units
+    // Window pixels kept clear at the top and bottom (a banner's strip): the canvas sits between.
+    float top = 0, bottom = 0;
     static constexpr float kReferenceW = 1280, kReferenceH = 720;
 };
-UiCanvas makeCanvas(float windowW, float windowH);
+UiCanvas makeCanvas(float windowW, float windowH, float top = 0, float bottom = 0);
 
 struct UiNode {
     GameObject* object = nullptr;

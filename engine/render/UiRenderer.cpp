@@ -201,7 +201,7 @@ void UiRenderer::drawNode(const UiLayout& l, const UiNode& n, const UiInput& in,
     setClip(n.clip);
     const UiRect& r = n.rect;
     const UiCanvas& cv = l.canvas();
-    bool fullScreen = r.w() >= cv.windowW * 0.9f && r.h() >= cv.windowH * 0.9f;
+    bool fullScreen = r.w() >= cv.windowW * 0.9f && r.h() >= (cv.windowH - cv.top - cv.bottom) * 0.9f;
     float radius = fullScreen ? 0 : std::min(14.0f * n.unit, std::min(r.w(), r.h()) * 0.25f);
     Color trackColor{0, 0, 0, 0.35f};
 
