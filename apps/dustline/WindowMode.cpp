@@ -123,6 +123,7 @@ int runWindow(GameApp& app, const Options& o) {
     GameWindowOptions w;
     w.overlay = &ads;
     w.resetOperation = "GameManager.ResetVehicle";
+    w.rideFromInput = !o.autoplay;
     w.window = settingsFor(o);
     w.frames = o.frames;
     w.screenshot = o.screenshot;

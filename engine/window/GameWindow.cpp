@@ -116,6 +116,7 @@ void Loop::updateAxes() {
 }
 
 void Loop::ride() {
+    if (!o_.rideFromInput) return;
     GameObject* player = findWithTag("Player");
     auto* bike = player ? player->getComponentInChildren<MotorbikeController>() : nullptr;
     if (!bike) return;

@@ -41,6 +41,8 @@ struct GameWindowOptions {
     // "Type.Operation" called on the first live component of that type when R goes down during a
     // ride; empty: R only reaches the game's key queries.
     std::string resetOperation;
+    // The keyboard and gamepad ride the player's bike; off when the autoplay bot rides it.
+    bool rideFromInput = true;
 };
 
 // Runs until the game quits, the window closes or the frame count is reached. Returns 0, or 1
