@@ -50,6 +50,7 @@ constexpr float kFullDriveShare = 0.6f;
 constexpr float kLeanEaseSeconds = 0.3f;
 constexpr float kTippedUp = 0.9f;
 constexpr float kGetUpLift = 0.3f;
+constexpr float kGravity = 9.81f;
 }  // namespace
 
 void MotorbikeController::Crash() { crash = true; }
@@ -133,6 +134,12 @@ void MotorbikeController::fixedUpdate() {
     float motor = t * maxMotorTorque * statScale(power) * boostFactor * clamp01((1.0f - ahead / (topSpeed * topShare)) / (1.0f - kFullDriveShare));
     float brakeTorque = brake ? maxBrakeTorque * statScale(braking) : 0.0f;
     float lock = maxSteerAngle * statScale(handling) / (1.0f + speed() / kSteerFalloffSpeed);
+    // Never sharper than the lean can carry: a turn at speed v and rate w pulls v*w sideways,
+    // which leaning by atan(v*w/g) balances. A sharper lock spins the bike out of the turn.
+    float base = front && rear ? std::max((front->gameObject().position() - rear->gameObject().position()).length(), 0.5f) : 1.0f;
+    float v = speed();
+    float maxLean = maxLeanAngle * kDeg2Rad;
+    if (v > 1.0f) lock = std::min(lock, std::atan(kGravity * std::tan(maxLean) * base / (v * v)) / kDeg2Rad);
     setWheels(motor, brakeTorque, std::clamp(steer, -1.0f, 1.0f) * lock);
 
     GameObject& g = gameObject();
@@ -143,8 +150,7 @@ void MotorbikeController::fixedUpdate() {
     // (the lean that balances the pull of the turn against gravity).
     Vec3 flatRight = Vec3{right.x, 0, right.z}.normalized();
     // The yaw rate jitters over bumps, so the lean follows it eased rather than at once.
-    float maxLean = maxLeanAngle * kDeg2Rad;
-    float wantLean = std::clamp(std::atan(speed() * w.y / 9.81f), -maxLean, maxLean);
+    float wantLean = std::clamp(std::atan(v * w.y / kGravity), -maxLean, maxLean);
     lean_ += (wantLean - lean_) * clamp01(Time::fixedDeltaTime() / kLeanEaseSeconds);
     float lean = lean_;
     Vec3 wantUp = Vec3::up() * std::cos(lean) + flatRight * std::sin(lean);
@@ -154,7 +160,6 @@ void MotorbikeController::fixedUpdate() {
     if (grounded && front && rear) {
         // Eases the turn toward the rate the steering asks for, so the bike straightens once the
         // steering is released instead of carrying on round.
-        float base = std::max((front->gameObject().position() - rear->gameObject().position()).length(), 0.5f);
         float wantYaw = rb->velocity.dot(fwd) * std::tan(front->steerAngle * kDeg2Rad) / base;
         rb->addTorque(Vec3::up() * (yawHold * (wantYaw - w.y)), ForceMode::Acceleration);
     }

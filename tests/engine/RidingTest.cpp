@@ -101,6 +101,44 @@ TEST_F(RidingTest, LeansIntoATurnAtSpeedAndStandsUpWhenTheSteeringIsReleased) {
     }
 }
 
+TEST_F(RidingTest, FullLockAtSpeedCarvesARoundTurnWithoutSpinningOut) {
+    // Held at full lock, the bike rides a steady circle: leaning, its wheels rolling the way they
+    // point (no sideways slide), at the turn rate the steering asks for.
+    flatGround(0, 800);
+    for (float target : {15.0f, 18.0f}) {
+        SCOPED_TRACE(target);
+        MotorbikeController* c = bike({0, 0.3f, -100});
+        GameObject& g = c->gameObject();
+        seconds(0.5);
+        rb_->velocity = {0, 0, target};
+        frames(1);
+        c->steer = 1;
+        float worstTilt = 0, worstSlip = 0, minYaw = 1e9f, maxYaw = -1e9f;
+        double t = 0;
+        ride(6.0, [&] {
+            t += 1.0 / 60;
+            float v = c->speed();
+            c->throttle = v < target ? 1.0f : 0.0f;  // hold the speed as a rider would
+            if (t < 1.5) return;                     // settled into the turn
+            Vec3 fwd = g.rotation() * Vec3::forward();
+            Vec3 flatFwd = Vec3{fwd.x, 0, fwd.z}.normalized();
+            Vec3 vel{rb_->velocity.x, 0, rb_->velocity.z};
+            worstSlip = std::max(worstSlip, std::fabs(flatFwd.cross(vel).y) / std::max(vel.length(), 0.1f));
+            worstTilt = std::max(worstTilt, tilt(g));
+            minYaw = std::min(minYaw, rb_->angularVelocity.y);
+            maxYaw = std::max(maxYaw, rb_->angularVelocity.y);
+        });
+        EXPECT_LT(worstTilt, c->maxLeanAngle + 5.0f);
+        EXPECT_GT(roll(g), 5.0f);
+        EXPECT_LT(worstSlip, 0.2f);  // sine of the slip angle: under 12 degrees
+        EXPECT_GT(minYaw, 0.2f);     // always turning the same way
+        EXPECT_LT(maxYaw - minYaw, 0.5f);
+        EXPECT_GT(c->speed(), target * 0.7f);
+        destroy(&g);
+        frames(1);
+    }
+}
+
 TEST_F(RidingTest, AJumpLandsOnTheWheels) {
     flatGround(0, 400);
     for (float nose : {0.0f, 12.0f}) {
