@@ -334,10 +334,18 @@ int Loop::run(std::string* message) {
             std::this_thread::sleep_for(std::chrono::duration<double>(minFrame - spent));
     }
     double seconds = std::chrono::duration<double>(Clock::now() - began).count();
-    char line[96];
+    char line[128];
     std::snprintf(line, sizeof line, "Window closed after %d frames in %.1f s (%.0f frames a second)", framesRun, seconds,
                   seconds > 0 ? framesRun / seconds : 0.0);
     Debug::log(line);
+    // Where the ride ended, for a bug report (and for tests that ride the bike from outside).
+    if (GameObject* player = findWithTag("Player")) {
+        Vec3 p = player->position();
+        auto* bike = player->getComponentInChildren<MotorbikeController>();
+        std::snprintf(line, sizeof line, "Player at (%.2f, %.2f, %.2f), heading %.1f, speed %.2f", p.x, p.y, p.z,
+                      player->eulerAngles().y, bike ? bike->speed() : 0.0f);
+        Debug::log(line);
+    }
     return 0;
 }
 

@@ -6,6 +6,9 @@
    stored profile name shows that the clicks reached the buttons and the keys the text input.
 2. In a race, the C key (the race's key for finishing at once) is tapped: its press and release
    arrive between two frames, and the game must still see it go down ("complete" in the log).
+3. In a race, the bike is ridden from the keyboard: Up held rides it forward from its start,
+   then Up with Right turns it to the right; where it ended ("Player at ..." in the log when the
+   window closes) is checked against its start pose, read from the scene headless.
 Each time the game is told to quit (SIGTERM, as a desktop session does) and must close cleanly.
 
   window_input.py --game PATH --out DIR
@@ -13,7 +16,9 @@ Each time the game is told to quit (SIGTERM, as a desktop session does) and must
 Exits 77 (skipped) when xvfb-run is not installed."""
 
 import argparse
+import math
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -107,13 +112,71 @@ def inner(game, out):
             print("FAILED: the C key did not reach the race (no \"complete\" in the log)")
             return 1
         print("ok: a tap of C between two frames reached the race")
-        return 0
+        return ride(game, data, env, out, log)
     finally:
         if game_proc and game_proc.poll() is None:
             game_proc.kill()
             game_proc.wait()
         log.close()
         shutil.rmtree(data, ignore_errors=True)
+
+
+def start_pose(game, data, env):
+    """The player's position and heading a moment after race level 1 loads, from the game itself."""
+    script = os.path.join(data, "pose.dls")
+    with open(script, "w") as f:
+        f.write("prefs-set GameMode int 1\nprefs-set CurrentLvlIndex int 0\nload GamePlayOffRoad\nframes 2\n"
+                "print player.position\nprint player.euler\n")
+    r = subprocess.run([game, "--headless", "--script", script], env=env, stdout=subprocess.PIPE,
+                       stderr=subprocess.PIPE, text=True, timeout=60)
+    values = dict(line.split(" = ", 1) for line in r.stdout.splitlines() if " = " in line)
+    pos = [float(v) for v in values["player.position"].split()]
+    return pos, float(values["player.euler"].split()[1])
+
+
+def ride(game, data, env, out, log):
+    (x0, _, z0), h0 = start_pose(game, data, env)
+    if not expect(game, data, env, out, ["prefs-set GameMode int 1", "prefs-set CurrentLvlIndex int 0"]):
+        return 1
+    logfile = os.path.join(data, "log.txt")
+    if os.path.exists(logfile):
+        os.remove(logfile)
+    game_proc, wid = start(game, data, "GamePlayOffRoad", env, log)
+    try:
+        time.sleep(4)  # the race's countdown
+        xdotool("mousemove", "--window", wid, 640, 360)
+        xdotool("keydown", "Up")
+        time.sleep(3)
+        xdotool("keydown", "Right")
+        time.sleep(1.2)
+        xdotool("keyup", "Right")
+        xdotool("keyup", "Up")
+        time.sleep(0.3)
+        snapshot(wid, os.path.join(out, "window_input_ride.png"))
+    finally:
+        ok = stop(game_proc)
+    if not ok:
+        return 1
+    with open(logfile, encoding="utf-8", errors="replace") as f:
+        ended = [line for line in f if line.startswith("Player at (")]
+    m = re.match(r"Player at \(([-\d.]+), ([-\d.]+), ([-\d.]+)\), heading ([-\d.]+), speed ([-\d.]+)", ended[-1]) if ended else None
+    if not m:
+        print("FAILED: the window did not log where the player ended")
+        return 1
+    x1, z1, h1 = float(m.group(1)), float(m.group(3)), float(m.group(4))
+    # Headings turn clockwise seen from above: forward is (sin h, cos h), right (cos h, -sin h).
+    a = math.radians(h0)
+    ahead = (x1 - x0) * math.sin(a) + (z1 - z0) * math.cos(a)
+    turned = (h1 - h0 + 540) % 360 - 180
+    print("rode %.1f units ahead of the start, heading turned %+.1f degrees" % (ahead, turned))
+    if ahead < 8:
+        print("FAILED: holding Up did not ride the bike forward")
+        return 1
+    if turned < 8:
+        print("FAILED: holding Right did not turn the bike to the right")
+        return 1
+    print("ok: Up rode the bike forward and Right turned it right")
+    return 0
 
 
 def main():
