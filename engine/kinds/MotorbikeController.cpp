@@ -51,6 +51,8 @@ constexpr float kLeanEaseSeconds = 0.3f;
 constexpr float kTippedUp = 0.9f;
 constexpr float kGetUpLift = 0.3f;
 constexpr float kGravity = 9.81f;
+// Of the tyres' sideways grip, what a turn may use: the rest is kept for bumps and throttle.
+constexpr float kCornerGripShare = 0.8f;
 }  // namespace
 
 void MotorbikeController::Crash() { crash = true; }
@@ -134,12 +136,16 @@ void MotorbikeController::fixedUpdate() {
     float motor = t * maxMotorTorque * statScale(power) * boostFactor * clamp01((1.0f - ahead / (topSpeed * topShare)) / (1.0f - kFullDriveShare));
     float brakeTorque = brake ? maxBrakeTorque * statScale(braking) : 0.0f;
     float lock = maxSteerAngle * statScale(handling) / (1.0f + speed() / kSteerFalloffSpeed);
-    // Never sharper than the lean can carry: a turn at speed v and rate w pulls v*w sideways,
-    // which leaning by atan(v*w/g) balances. A sharper lock spins the bike out of the turn.
+    // Never sharper than the tyres can hold: a turn at speed v and rate w pulls v*w sideways, and
+    // past the grip the bike slides and spins out of the turn instead of carving it.
     float base = front && rear ? std::max((front->gameObject().position() - rear->gameObject().position()).length(), 0.5f) : 1.0f;
     float v = speed();
     float maxLean = maxLeanAngle * kDeg2Rad;
-    if (v > 1.0f) lock = std::min(lock, std::atan(kGravity * std::tan(maxLean) * base / (v * v)) / kDeg2Rad);
+    if (v > 1.0f && front && rear) {
+        auto grip = [](const WheelCollider* w) { return w->sidewaysFriction.extremumValue * w->sidewaysFriction.stiffness; };
+        float sideways = kCornerGripShare * kGravity * std::min(grip(front), grip(rear));
+        lock = std::min(lock, std::atan(sideways * base / (v * v)) / kDeg2Rad);
+    }
     setWheels(motor, brakeTorque, std::clamp(steer, -1.0f, 1.0f) * lock);
 
     GameObject& g = gameObject();
