@@ -68,6 +68,10 @@ TEST_F(LevelListTest, StuntAndChallengeShowTheirOwnProgressWithoutScrolling) {
     openList(2);
     expectRow("bbbnllllll");
     EXPECT_FALSE(list->m_LevelsScrollveiw->enabled());
+    // Only the levels that cannot be pressed wear their padlock.
+    frames(1);
+    for (size_t i = 0; i < 10; ++i)
+        EXPECT_EQ(button(i)->child(0)->getComponent<dl::Image>()->enabled(), i > 3) << "button " << i;
 
     dl::Prefs::setInt("HighChallengeLevelSelected", 9);  // past the last button: all beaten, none next
     ui()->OnClickBack();
