@@ -7,6 +7,7 @@ PKGS=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-mixer-dev libepoxy-dev fonts-dejavu-core
   libbullet-dev libsqlite3-dev nlohmann-json3-dev libcurl4-openssl-dev libstb-dev
   xvfb xauth xdotool imagemagick python3 bc
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${PKGS[@]}"; do

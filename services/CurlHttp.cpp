@@ -37,7 +37,9 @@ struct Outcome {
     std::string body, error;
 };
 
-Outcome perform(const std::string& url, long connectTimeout, long timeout, size_t limit, const std::atomic<bool>& stopping) {
+long millis(double seconds) { return seconds > 0 ? static_cast<long>(seconds * 1000 + 0.5) : 1; }
+
+Outcome perform(const std::string& url, double connectTimeout, double timeout, size_t limit, const std::atomic<bool>& stopping) {
     static std::once_flag init;
     std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
     Outcome o;
@@ -56,8 +58,9 @@ Outcome perform(const std::string& url, long connectTimeout, long timeout, size_
     curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
     curl_easy_setopt(c, CURLOPT_MAXREDIRS, 5L);
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, connectTimeout);
-    curl_easy_setopt(c, CURLOPT_TIMEOUT, timeout);
+    // Never 0, which would mean no limit at all.
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, millis(connectTimeout));
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, millis(timeout));
     curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &onBody);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
     curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);

@@ -21,9 +21,10 @@ public:
     // The same, with a main-thread callback once the request has completed.
     std::shared_ptr<WebRequest> get(const std::string& url, std::function<void(const WebRequest&)> done);
 
-    // Transport limits, so a dead peer cannot hold a request for ever.
-    long connectTimeoutSeconds = 10;
-    long timeoutSeconds = 30;
+    // Transport limits, so a dead peer cannot hold a request for ever: seconds to connect, and for
+    // the whole request. Read when a request starts.
+    double connectTimeoutSeconds = 10;
+    double timeoutSeconds = 30;
     size_t maxBodyBytes = 4 << 20;
     // Requests whose answer has not yet been handed to the main thread.
     size_t inFlight() const;

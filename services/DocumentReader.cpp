@@ -1,5 +1,6 @@
 // Fills described records from JSON objects by exact key name, through the registry's descriptions,
 // so the records are described once and game code never sees the JSON library.
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <string>
@@ -7,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/AppServices.h"
+#include "services/JsonNesting.h"
 
 namespace dl::app {
 
@@ -72,10 +74,13 @@ void fill(const json& object, ValueRef record, const std::string& prefix, std::v
                 if (!ok) wrongType(problems, path, Kind::Int, v, v.is_number_integer() ? " of 32 bits" : "");
                 break;
             }
-            case Kind::Float:
-                if (v.is_number()) *static_cast<float*>(field.ptr) = v.get<float>();
-                else wrongType(problems, path, Kind::Float, v);
+            case Kind::Float: {
+                // A double beyond the float range has no float value: converting it is undefined.
+                const bool ok = v.is_number() && std::fabs(v.get<double>()) <= std::numeric_limits<float>::max();
+                if (ok) *static_cast<float*>(field.ptr) = static_cast<float>(v.get<double>());
+                else wrongType(problems, path, Kind::Float, v, v.is_number() ? " of 32 bits" : "");
                 break;
+            }
             case Kind::Text:
                 if (v.is_string()) *static_cast<std::string*>(field.ptr) = v.get<std::string>();
                 else wrongType(problems, path, Kind::Text, v);
@@ -93,6 +98,10 @@ void fill(const json& object, ValueRef record, const std::string& prefix, std::v
 }  // namespace
 
 DocumentStatus readDocument(std::string_view text, ValueRef into, std::vector<std::string>* problems) {
+    if (jsonNestingDepth(text) > kMaxJsonDepth) {
+        if (problems) problems->push_back("the document nests deeper than " + std::to_string(kMaxJsonDepth) + " levels; it is not read");
+        return DocumentStatus::NotJson;
+    }
     json j = json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
     if (j.is_discarded()) return DocumentStatus::NotJson;
     if (!j.is_object()) return DocumentStatus::NotObject;

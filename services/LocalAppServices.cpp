@@ -12,6 +12,7 @@
 #include "platform/Time.h"
 #include "services/CurlHttp.h"
 #include "services/EventLogAnalytics.h"
+#include "services/JsonNesting.h"
 
 namespace dl {
 
@@ -54,6 +55,11 @@ LocalAppServices::LocalAppServices(std::shared_ptr<ServiceSettings> settings, st
 LocalAppServices::~LocalAppServices() = default;
 
 bool LocalAppServices::parseValues(const std::string& json, std::map<std::string, std::string>& out, std::string& error) {
+    // An object member is written back out as text, a recursive walk: refused before it can run out of stack.
+    if (jsonNestingDepth(json) > kMaxJsonDepth) {
+        error = "nested deeper than " + std::to_string(kMaxJsonDepth) + " levels";
+        return false;
+    }
     auto j = nlohmann::json::parse(json, nullptr, false);
     if (j.is_discarded()) {
         error = "not valid JSON";
@@ -144,6 +150,8 @@ void LocalAppServices::fetchAsync(double maxCacheAgeSeconds, std::function<void(
     if (isWebSource(source)) {
         // An answer from a real server arrives when it arrives; no frame waits for it.
         if (!http_) http_ = std::make_unique<CurlHttp>();
+        http_->connectTimeoutSeconds = settings_->fetchConnectTimeout;
+        http_->timeoutSeconds = settings_->fetchTimeout;
         http_->get(source, [finish](const WebRequest& r) {
             Values values;
             std::string error = r.error;

@@ -25,6 +25,10 @@ struct ServiceSettings {
     // When set, served in place of the source: value name to text.
     bool documentsGiven = false;
     std::map<std::string, std::string> documents;
+    // Transport limits of a fetch from an http(s) source, so a server that accepts and never answers
+    // cannot hold the fetch for ever: seconds to connect, and for the whole request.
+    double fetchConnectTimeout = 10;
+    double fetchTimeout = 30;
 
     // The connectivity probe and reachability of headless runs.
     bool networkUp = true;

@@ -1,5 +1,6 @@
 // A small HTTP server on 127.0.0.1 for tests of web requests: it answers every request with the
-// configured status and body, counts what it served, and can be stopped so its port refuses.
+// configured status and body, counts what it served, and can be stopped so its port refuses. For
+// network faults it can also answer with bytes that are not HTTP at all, or accept and never answer.
 #pragma once
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -12,6 +13,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace dl::test {
 
@@ -39,7 +41,16 @@ public:
         if (stopping_.exchange(true)) return;
         thread_.join();
         ::close(fd_);
+        for (int c : held_) ::close(c);
+        held_.clear();
     }
+
+    enum class Mode {
+        Answer,   // the configured status and body
+        Garbage,  // bytes that are no HTTP answer, then the connection closes
+        Silent,   // the request is read, the connection stays open and nothing is ever sent
+    };
+    std::atomic<Mode> mode{Mode::Answer};
 
     std::string url(const std::string& path = "/") const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
     int port() const { return port_; }
@@ -80,6 +91,19 @@ private:
                 request.append(buf, static_cast<size_t>(n));
             }
             if (int d = delayMs.load()) std::this_thread::sleep_for(std::chrono::milliseconds(d));
+            const Mode m = mode.load();
+            if (m == Mode::Silent) {
+                held_.push_back(c);  // closed by stop()
+                ++hits_;
+                continue;
+            }
+            if (m == Mode::Garbage) {
+                static const char noise[] = "\x16\x03\x01\x02\x00\x01\x00\x01\xfc\x03\x03 not an answer \xff\xfe\r\n\r\n";
+                ::send(c, noise, sizeof noise - 1, MSG_NOSIGNAL);
+                ::close(c);
+                ++hits_;
+                continue;
+            }
             int status;
             std::string body;
             {
@@ -102,6 +126,7 @@ private:
     std::mutex m_;
     int status_ = 200;
     std::string body_;
+    std::vector<int> held_;  // connections of Mode::Silent; only the serving thread adds to it before stop()
     std::thread thread_;
 };
 
