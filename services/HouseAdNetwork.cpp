@@ -155,6 +155,13 @@ bool HouseAdNetwork::loadCatalogue(std::string& error) {
                     h.id = c.value("id", std::string{});
                     h.title = c.value("title", std::string{});
                     h.text = c.value("text", std::string{});
+                    std::string image = c.value("image", std::string{});
+                    if (!image.empty()) {
+                        std::filesystem::path file = catalogFile_.parent_path() / image;
+                        std::error_code ec;
+                        if (std::filesystem::is_regular_file(file, ec)) h.image = file.string();
+                        else catalogueWarnings_.push_back("House ad picture missing: " + file.string() + " (" + h.id + " is drawn without it)");
+                    }
                     if (!h.id.empty()) out.push_back(std::move(h));
                 }
             };
@@ -197,7 +204,11 @@ void HouseAdNetwork::initialize(std::function<void(const ads::InitializationStat
         std::string error;
         bool ok = loadCatalogue(error);
         status.adapters[kAdapterName] = {ok ? ads::AdapterState::Ready : ads::AdapterState::NotReady, ok ? "Ready" : error};
-        return [w, done, status] {
+        std::vector<std::string> warnings = std::move(catalogueWarnings_);
+        catalogueWarnings_.clear();
+        return [w, done, status, warnings] {
+            // Logged here, on the main thread, so the log's order never depends on the worker.
+            for (const auto& m : warnings) Debug::warning(m);
             if (auto n = w.lock()) n->raise([&] { done(status); });
         };
     });

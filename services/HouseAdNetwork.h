@@ -26,6 +26,9 @@ struct HouseCreative {
     std::string id;
     std::string title;
     std::string text;
+    // The picture drawn under the title and text: the catalogue's "image", a path relative to the
+    // catalogue's folder, resolved to a full path; empty when there is none or the file is missing.
+    std::string image;
 };
 
 class HouseAdNetwork : public ads::AdsService,
@@ -140,6 +143,7 @@ private:
     // Worker only.
     bool catalogueRead_ = false;
     std::string catalogueError_;
+    std::vector<std::string> catalogueWarnings_;  // logged on the main thread at start-up
     std::vector<HouseCreative> banners_, fullScreens_;
     uint64_t served_ = 0;
 

@@ -20,7 +20,9 @@ namespace dl {
 namespace {
 
 // The house-ad network's screen as the player sees it: banners at their places, a full-screen ad
-// with its countdown and, once it may be closed, a close button; the consent form's button.
+// with its countdown and, once it may be closed, a close button; the consent form's button. A
+// promotion with a picture shows it under a darkened band that keeps its title and text readable;
+// without one (or when the file cannot be read) it is a plain box.
 class HouseAdOverlay : public render::Overlay {
 public:
     explicit HouseAdOverlay(HouseAdNetwork& n) : net_(n) {}
@@ -29,6 +31,7 @@ public:
     void layout(float w, float h, double time, std::vector<render::OverlayItem>& out) override {
         HouseAdNetwork::Screen s = net_.screen();
         float u = std::min(w / 1280.0f, h / 720.0f);
+        const Color band{0.03f, 0.05f, 0.08f, 0.62f};
         for (const auto& b : s.banners) {
             float bw = std::min(static_cast<float>(b.size.width) * 1.6f * u, w), bh = static_cast<float>(b.size.height) * 1.6f * u;
             if (b.size.adaptive) bw = std::min(w, 900 * u);
@@ -43,16 +46,38 @@ public:
                 default: break;
             }
             render::UiRect r{x, y, x + bw, y + bh};
-            out.push_back({r, {0.1f, 0.16f, 0.24f, 0.95f}, 6 * u, "", 0, false, 1, -1, true, true});
-            out.push_back({{x + 12 * u, y, x + bw * 0.42f, y + bh}, {1, 0.8f, 0.3f, 1}, 0, b.creative.title, static_cast<int>(22 * u), true, 0});
-            out.push_back({{x + bw * 0.42f, y, x + bw - 12 * u, y + bh}, {1, 1, 1, 0.9f}, 0, b.creative.text, static_cast<int>(17 * u), false, 0});
+            render::OverlayItem box{r, {0.1f, 0.16f, 0.24f, 0.95f}, 6 * u, "", 0, false, 1, -1, true, true};
+            box.image = b.creative.image;
+            box.name = "banner " + b.creative.id;
+            out.push_back(box);
+            if (b.creative.image.empty()) {
+                out.push_back({{x + 12 * u, y, x + bw * 0.42f, y + bh}, {1, 0.8f, 0.3f, 1}, 0, b.creative.title, static_cast<int>(22 * u), true, 0});
+                out.push_back({{x + bw * 0.42f, y, x + bw - 12 * u, y + bh}, {1, 1, 1, 0.9f}, 0, b.creative.text, static_cast<int>(17 * u), false, 0});
+                continue;
+            }
+            // The picture stays clear on the left; the words sit on the band to its right.
+            float bx = x + bw * 0.4f;
+            out.push_back({{bx, y, x + bw, y + bh}, band, 0, "", 0, false, 1, -1, true});
+            out.push_back({{bx + 14 * u, y + bh * 0.08f, x + bw - 12 * u, y + bh * 0.5f}, {1, 0.8f, 0.3f, 1}, 0, b.creative.title,
+                           static_cast<int>(22 * u), true, 0});
+            out.push_back({{bx + 14 * u, y + bh * 0.5f, x + bw - 12 * u, y + bh * 0.94f}, {1, 1, 1, 0.95f}, 0, b.creative.text,
+                           static_cast<int>(17 * u), false, 0});
         }
         if (s.fullScreen) {
             const auto& f = *s.fullScreen;
             out.push_back({{0, 0, w, h}, {0.06f, 0.09f, 0.14f, 1}, 0, "", 0, false, 1, -1, true});
-            out.push_back({{w * 0.1f, h * 0.18f, w * 0.9f, h * 0.82f}, {0.16f, 0.24f, 0.36f, 1}, 24 * u, "", 0, false, 1, -1, true});
-            out.push_back({{w * 0.1f, h * 0.26f, w * 0.9f, h * 0.42f}, {1, 0.8f, 0.3f, 1}, 0, f.creative.title, static_cast<int>(64 * u), true});
-            out.push_back({{w * 0.15f, h * 0.45f, w * 0.85f, h * 0.62f}, {1, 1, 1, 1}, 0, f.creative.text, static_cast<int>(32 * u)});
+            render::OverlayItem card{{w * 0.1f, h * 0.18f, w * 0.9f, h * 0.82f}, {0.16f, 0.24f, 0.36f, 1}, 24 * u, "", 0, false, 1, -1, true};
+            card.image = f.creative.image;
+            out.push_back(card);
+            if (f.creative.image.empty()) {
+                out.push_back({{w * 0.1f, h * 0.26f, w * 0.9f, h * 0.42f}, {1, 0.8f, 0.3f, 1}, 0, f.creative.title, static_cast<int>(64 * u), true});
+                out.push_back({{w * 0.15f, h * 0.45f, w * 0.85f, h * 0.62f}, {1, 1, 1, 1}, 0, f.creative.text, static_cast<int>(32 * u)});
+            } else {
+                // The picture fills the card; a caption band across its lower part, clear of its corners.
+                out.push_back({{w * 0.1f, h * 0.62f, w * 0.9f, h * 0.785f}, band, 0, "", 0, false, 1, -1, true});
+                out.push_back({{w * 0.1f, h * 0.625f, w * 0.9f, h * 0.705f}, {1, 0.8f, 0.3f, 1}, 0, f.creative.title, static_cast<int>(50 * u), true});
+                out.push_back({{w * 0.15f, h * 0.705f, w * 0.85f, h * 0.78f}, {1, 1, 1, 1}, 0, f.creative.text, static_cast<int>(28 * u)});
+            }
             bool rewarded = f.format != HouseAdNetwork::Format::Interstitial;
             std::string status = f.secondsLeft > 0 ? std::to_string(static_cast<int>(std::ceil(f.secondsLeft)))
                                                    : (rewarded ? std::string("Reward earned") : std::string());
@@ -60,7 +85,9 @@ public:
             out.push_back({{20 * u, 16 * u, 420 * u, 70 * u}, {1, 1, 1, 0.85f}, 0, "Ad  " + status, static_cast<int>(26 * u), false, 0});
             if (f.closable) {
                 render::UiRect c{w - 84 * u, 16 * u, w - 16 * u, 84 * u};
-                out.push_back({c, {0.9f, 0.9f, 0.9f, 1}, 34 * u, "", 0, false, 1, Close, true});
+                render::OverlayItem close{c, {0.9f, 0.9f, 0.9f, 1}, 34 * u, "", 0, false, 1, Close, true};
+                close.name = "close";
+                out.push_back(close);
                 out.push_back({c, {0.1f, 0.1f, 0.1f, 1}, 0, "\xE2\x9C\x95", static_cast<int>(36 * u), true});
             }
         }
@@ -72,7 +99,9 @@ public:
                            "We use your data to show ads that fit you. You can change this any time in the settings.",
                            static_cast<int>(26 * u)});
             render::UiRect b{(w - 260 * u) * 0.5f, p.y1 - 100 * u, (w + 260 * u) * 0.5f, p.y1 - 30 * u};
-            out.push_back({b, {0.93f, 0.55f, 0.2f, 1}, 12 * u, "", 0, false, 1, Consent, true});
+            render::OverlayItem consent{b, {0.93f, 0.55f, 0.2f, 1}, 12 * u, "", 0, false, 1, Consent, true};
+            consent.name = "consent";
+            out.push_back(consent);
             out.push_back({b, {1, 1, 1, 1}, 0, "Consent", static_cast<int>(30 * u), true});
         }
         (void)time;

@@ -123,6 +123,22 @@ GLuint TextureCache::sprite(const std::string& name, int* w, int* h) {
     return it->second.tex;
 }
 
+GLuint TextureCache::picture(const std::string& path, int* w, int* h) {
+    auto it = pictures_.find(path);
+    if (it == pictures_.end()) {
+        Entry e;
+        Pixels p;
+        std::string file = assetPath(path).string();
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(file, ec)) Debug::warning("Picture '" + file + "' is missing");
+        else if (loadImageFile(file, p)) e = {uploadTexture(p, false, true), p.width, p.height};
+        it = pictures_.emplace(path, e).first;
+    }
+    if (w) *w = it->second.w;
+    if (h) *h = it->second.h;
+    return it->second.tex;
+}
+
 GLuint TextureCache::white() {
     if (!white_) {
         Pixels p{1, 1, {255, 255, 255, 255}};

@@ -27,6 +27,9 @@ public:
     // A UI picture: assets/<name>, assets/ui/<name> or assets/ui/<name>.png; 0 when none exists
     // (the UI then draws a rounded rectangle). Its size in pixels goes to w and h.
     GLuint sprite(const std::string& name, int* w = nullptr, int* h = nullptr);
+    // A picture file (absolute, or relative to assets/), read once and kept; 0 when it is missing
+    // or unreadable, which is logged the first time it is asked for.
+    GLuint picture(const std::string& path, int* w = nullptr, int* h = nullptr);
     GLuint white();
     GLuint particles();
 
@@ -35,7 +38,7 @@ private:
         GLuint tex = 0;
         int w = 0, h = 0;
     };
-    std::unordered_map<std::string, Entry> surfaces_, sprites_;
+    std::unordered_map<std::string, Entry> surfaces_, sprites_, pictures_;
     GLuint white_ = 0, particles_ = 0;
 };
 

@@ -1,6 +1,7 @@
 // What the app draws above the game's own UI, outside the scene graph: the house-ad network's
 // banners, full-screen ads and consent form. The app describes boxes and texts in window pixels
-// each frame; pressing a box with an action hands that action back to it.
+// each frame; pressing a box with an action hands that action back to it. A box may show a
+// picture file cropped to cover it; when the picture cannot be loaded the plain box is drawn.
 #pragma once
 #include <string>
 #include <vector>
@@ -23,6 +24,11 @@ struct OverlayItem {
     // A box on the top or bottom edge whose strip the game's UI keeps clear (a banner), so the
     // ad never covers a control.
     bool reservesEdge = false;
+    // A box only: a PNG or JPEG file (absolute, or relative to assets/) cropped to cover the
+    // rectangle and tinted by the colour's alpha; `color` is the box drawn without it.
+    std::string image = {};
+    // What a control is, for the UI report that automation reads ("close", "consent").
+    std::string name = {};
 };
 
 class Overlay {

@@ -31,6 +31,7 @@ void RenderSystem::frame(World& world, int width, int height, double time) {
         else if (it.rect.y1 >= static_cast<float>(height) - 0.5f) insetBottom_ = std::max(insetBottom_, static_cast<float>(height) - it.rect.y0);
     }
     layout(world, width, height);
+    report_.frame(layout_, overlayItems_);
     ui_.begin(static_cast<float>(width), static_cast<float>(height));
     ui_.draw(layout_, input_, scene_.labels(), time);
     if (overlay_) ui_.drawOverlay(overlayItems_);

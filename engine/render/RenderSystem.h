@@ -12,6 +12,7 @@
 #include "engine/render/TextCache.h"
 #include "engine/render/UiInput.h"
 #include "engine/render/UiLayout.h"
+#include "engine/render/UiReport.h"
 #include "engine/render/UiRenderer.h"
 
 namespace dl {
@@ -50,6 +51,7 @@ private:
     UiRenderer ui_;
     UiLayout layout_;
     UiInput input_;
+    UiReport report_;  // where clicks land, for automation (off unless asked for)
     Overlay* overlay_ = nullptr;
     std::vector<OverlayItem> overlayItems_;
     float insetTop_ = 0, insetBottom_ = 0;  // window pixels kept clear for banners

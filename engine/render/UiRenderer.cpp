@@ -337,7 +337,25 @@ void UiRenderer::drawOverlay(const std::vector<OverlayItem>& items) {
     setClip({0, 0, winW_, winH_});
     for (const OverlayItem& it : items) {
         if (it.text.empty()) {
-            quad(it.rect, it.color, 0, it.radius);
+            int pw = 0, ph = 0;
+            GLuint pic = it.image.empty() || it.rect.empty() ? 0 : textures_->picture(it.image, &pw, &ph);
+            if (!pic || pw <= 0 || ph <= 0) {
+                quad(it.rect, it.color, 0, it.radius);
+                continue;
+            }
+            // Cropped to cover the box, centred, so a picture never looks squashed.
+            float boxAspect = it.rect.w() / it.rect.h(), picAspect = static_cast<float>(pw) / static_cast<float>(ph);
+            float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+            if (picAspect > boxAspect) {
+                float keep = boxAspect / picAspect;
+                u0 = (1 - keep) * 0.5f;
+                u1 = u0 + keep;
+            } else {
+                float keep = picAspect / boxAspect;
+                v0 = (1 - keep) * 0.5f;
+                v1 = v0 + keep;
+            }
+            quad(it.rect, {1, 1, 1, it.color.a}, pic, it.radius, 0, u0, v0, u1, v1);
             continue;
         }
         int wrap = static_cast<int>(it.rect.w());

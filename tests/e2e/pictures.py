@@ -1,6 +1,6 @@
 """Reading the game's screenshots back: a small PNG decoder (8-bit RGB or RGBA, as the game writes
-them) and the region measures the end-to-end tests compare: mean colour and the share of pixels
-that pass a test. Standard library only."""
+them) and the region measures the end-to-end tests compare: mean colour, the spread of the
+luminance, and the share of pixels that pass a test. Standard library only."""
 
 import struct
 import zlib
@@ -31,6 +31,19 @@ class Picture:
         if n == 0:
             raise ValueError("empty region %r in a %dx%d picture" % (rect, self.width, self.height))
         return (r / n, g / n, b / n)
+
+    def spread(self, rect):
+        """The standard deviation of the region's luminance: near 0 for a plain box, tens for a picture."""
+        n = total = squares = 0
+        for r, g, b in self.pixels(*rect):
+            v = 0.3 * r + 0.59 * g + 0.11 * b
+            total += v
+            squares += v * v
+            n += 1
+        if n == 0:
+            raise ValueError("empty region %r in a %dx%d picture" % (rect, self.width, self.height))
+        mean = total / n
+        return max(0.0, squares / n - mean * mean) ** 0.5
 
     def share(self, rect, test):
         n = hits = 0

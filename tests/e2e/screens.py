@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Screenshots of the game checked by region: the menu, the garage, the level list, a race at its
-countdown and in mid-race, the complete panel and a full-screen house ad. Each state is reached by
-a scenario script run in the window (--script with --screenshot); one more is the game's own
-window loop from the menu (--scene with --frames). The pictures stay in the output folder.
+countdown and in mid-race, the complete panel and a full-screen house ad with its picture. Each
+state is reached by a scenario script run in the window (--script with --screenshot); one more is
+the game's own window loop from the menu (--scene with --frames). The pictures stay in the output
+folder.
 
   screens.py --game PATH --mode offscreen|xvfb --out DIR
 
@@ -16,6 +17,7 @@ import subprocess
 import sys
 import tempfile
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import pictures  # noqa: E402
 
@@ -49,8 +51,21 @@ def mean_is(test, text):
     return lambda m: (test(m), text)
 
 
+PLAIN_CARD = (41, 61, 92)  # a house ad's card without its picture, (0.16, 0.24, 0.36)
+MIN_SPREAD = 12  # luminance spread of a rendered picture; a plain box has none
+
+
+def picture_check(pic, rect, plain):
+    """A picture is drawn over the region: its colour is not the plain box's and it has texture."""
+    m, spread = pic.mean(rect), pic.spread(rect)
+    ok = spread >= MIN_SPREAD and max(abs(a - b) for a, b in zip(m, plain)) > 20
+    found = "mean colour (%d, %d, %d), luminance spread %.1f" % (m + (spread,))
+    return ok, "not the plain %s and a spread of at least %d" % (plain, MIN_SPREAD), found
+
+
 # (what, region x0 y0 x1 y1 in a 1280x720 picture, kind, check)
-#   kind "mean": check(mean colour); "share" / "share_max": (pixel test, least / most share of the region)
+#   kind "mean": check(mean colour); "share" / "share_max": (pixel test, least / most share of the region);
+#   "picture": a picture drawn there, not the plain colour given
 CHECKS = {
     "menu": [
         ("Play button in the menu's button colour", (460, 270, 520, 330), "mean", near(BUTTON, 20)),
@@ -90,8 +105,8 @@ CHECKS = {
         ("the Next button", (840, 590, 880, 670), "mean", mean_is(lambda m: m[0] > 200 and 110 < m[1] < 210 and m[2] < 100, "orange")),
     ],
     "house_ad": [
-        ("the ad's card", (200, 470, 1080, 560), "mean", near((41, 61, 92), 14)),
-        ("its yellow title", (436, 210, 844, 280), "share", (lambda c: c[0] > 200 and c[1] > 150 and c[2] < 130, 0.08)),
+        ("the promotion's picture on its card, not the plain card", (140, 140, 300, 440), "picture", PLAIN_CARD),
+        ("its yellow title on the caption band", (500, 452, 780, 506), "share", (lambda c: c[0] > 200 and c[1] > 150 and c[2] < 130, 0.08)),
         ("the dark screen around it", (20, 620, 1260, 700), "mean", near((15, 23, 36), 14)),
     ],
 }
@@ -108,6 +123,8 @@ def check(name, path):
             m = pic.mean(rect)
             ok, wanted = test(m)
             found = "mean colour (%d, %d, %d)" % m
+        elif kind == "picture":
+            ok, wanted, found = picture_check(pic, rect, test)
         elif kind == "share":
             pixel, least = test
             share = pic.share(rect, pixel)

@@ -1,6 +1,11 @@
 // The house-ad network: loads delivered on the frame their latency is due, events on the main or
 // the SDK's thread, full-screen ads taking and leaving the screen, banners, consent.
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <thread>
+
+#include <unistd.h>
 
 #include "engine/SceneFile.h"
 #include "platform/MainThread.h"
@@ -223,6 +228,58 @@ TEST_F(HouseAdNetworkTest, BannersRecordOneImpressionPerLoadedAdWhenFirstOnScree
     view->onAdPaid.subscribe([&](const ads::AdValue& v) { paid = v.valueMicros; });
     net->raisePaid(*view, 1500000, "USD");
     EXPECT_EQ(paid, 1500000);
+}
+
+TEST_F(HouseAdNetworkTest, CreativesCarryTheirPicturesAndAMissingOneIsReportedAtStart) {
+    namespace fs = std::filesystem;
+    fs::path dir = fs::temp_directory_path() / ("dustline-house-ads-" + std::to_string(::getpid()));
+    fs::create_directories(dir / "art");
+    std::ofstream(dir / "art" / "here.png") << "not looked into by the network";
+    std::ofstream(dir / "house_ads.json") << R"({"banners": [
+        {"id": "pictured", "title": "A", "text": "a", "image": "art/here.png"},
+        {"id": "lost", "title": "B", "text": "b", "image": "art/gone.png"},
+        {"id": "plain", "title": "C", "text": "c"}]})";
+    auto local = std::make_shared<HouseAdNetwork>(settings, dir / "house_ads.json");
+    local->setRaiseAdEventsOnMainThread(true);
+    bool ready = false;
+    local->initialize([&](const ads::InitializationStatus& s) { ready = s.adapters.at("HouseAds").initializationState == ads::AdapterState::Ready; });
+    frames(1);
+    EXPECT_TRUE(ready);  // a missing picture is no reason to stop serving
+    EXPECT_TRUE(logged("House ad picture missing: " + (dir / "art" / "gone.png").string() + " (lost is drawn without it)"));
+
+    // The rotation serves each of the three once in three loads.
+    std::map<std::string, std::string> images;
+    auto view = local->createBannerView("house/b", {320, 50, false}, ads::AdPosition::Bottom);
+    view->show();
+    for (int i = 0; i < 3; ++i) {
+        view->loadAd({});
+        frames(1);
+        ASSERT_EQ(local->screen().banners.size(), 1u);
+        images[local->screen().banners[0].creative.id] = local->screen().banners[0].creative.image;
+    }
+    EXPECT_EQ(images, (std::map<std::string, std::string>{{"pictured", (dir / "art" / "here.png").string()}, {"lost", ""}, {"plain", ""}}));
+    fs::remove_all(dir);
+
+    // Every promotion the game ships has its picture.
+    size_t before = logTexts().size();
+    net->initialize([](const ads::InitializationStatus&) {});
+    frames(1);
+    auto after = logTexts();
+    for (size_t i = before; i < after.size(); ++i) EXPECT_NE(after[i].rfind("House ad picture missing", 0), 0u) << after[i];
+    auto banner = net->createBannerView("house/b", {320, 50, false}, ads::AdPosition::Bottom);
+    banner->show();
+    for (int i = 0; i < 3; ++i) {
+        banner->loadAd({});
+        frames(1);
+        ASSERT_EQ(net->screen().banners.size(), 1u);
+        EXPECT_TRUE(fs::is_regular_file(net->screen().banners[0].creative.image)) << net->screen().banners[0].creative.id;
+    }
+    auto shipped = loadInterstitial();
+    ASSERT_TRUE(shipped);
+    shipped->show();
+    frames(1);
+    ASSERT_TRUE(net->screen().fullScreen);
+    EXPECT_TRUE(fs::is_regular_file(net->screen().fullScreen->creative.image)) << net->screen().fullScreen->creative.id;
 }
 
 TEST_F(HouseAdNetworkTest, ConsentFollowsTheSettingAndARequiredFormWaitsForAnAnswer) {
