@@ -1,27 +1,17 @@
 #!/usr/bin/env bash
-# Builds and runs every benchmark and prints one table: name, figure, unit.
+# Builds the game and runs every benchmark: the Google Benchmark programs of bench/, then the
+# whole-process measurements of bench/process.py (the profiled headless race, start-up, scene
+# loads, resident memory, the window's frames per second), and prints one table of the figures we
+# hold ourselves to: figure, target, pass or miss, and the command that gave it.
+# Usage: bench/run.sh [--runs N] [--no-render]   (DL_BUILD_DIR: another build folder)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/build.sh" >/dev/null
 build="${DL_BUILD_DIR:-$root/build}"
+"$root/scripts/build.sh" >/dev/null
 out="$(mktemp -d)"
+trap 'rm -rf "$out"' EXIT
 for b in "$build"/bench/bench_*; do
   [ -x "$b" ] || continue
   "$b" --benchmark_format=json --benchmark_min_time=0.5 >"$out/$(basename "$b").json" 2>/dev/null
 done
-python3 - "$out" <<'PY'
-import json, os, sys
-rows = []
-for f in sorted(os.listdir(sys.argv[1])):
-    for b in json.load(open(os.path.join(sys.argv[1], f)))["benchmarks"]:
-        extra = {k: v for k, v in b.items() if k not in ("name", "run_name", "run_type", "repetitions",
-                 "repetition_index", "threads", "iterations", "real_time", "cpu_time", "time_unit",
-                 "family_index", "per_family_instance_index", "aggregate_name")}
-        rows.append((b["name"], f"{b['real_time']:.2f} {b['time_unit']}",
-                     ", ".join(f"{k}={v:.4g}" if isinstance(v, float) else f"{k}={v}" for k, v in extra.items())))
-w = max(len(r[0]) for r in rows) if rows else 10
-print(f"{'benchmark':<{w}}  {'time':>14}  counters")
-for n, t, c in rows:
-    print(f"{n:<{w}}  {t:>14}  {c}")
-PY
-rm -rf "$out"
+DL_BUILD_DIR="$build" python3 "$root/bench/process.py" --game "$build/dustline" --gbench "$out" "$@"

@@ -193,33 +193,56 @@ void AutoplayBot::pressReset() {
     }
 }
 
-int AutoplayBot::runHeadlessDemo(dl::Engine& engine, std::ostream& out, int fps) {
-    // The menu's hand-over for race level 1, on the bike the player has selected.
+bool AutoplayBot::startRace(dl::Engine& engine, int levelIndex) {
+    // The menu's hand-over for the race level, on the bike the player has selected.
     dl::Prefs::setInt(Keys::GameMode, 1);
-    dl::Prefs::setInt(Keys::CurrentLvlIndex, 0);
+    dl::Prefs::setInt(Keys::CurrentLvlIndex, levelIndex);
     if (dl::Prefs::getString(Keys::PlayerName).empty()) dl::Prefs::setString(Keys::PlayerName, "You");
-    install();
-    if (!engine.scenes().loadNow("GamePlayOffRoad")) {
-        out << "the race scene did not load\n";
-        return 1;
-    }
+    if (!dl::findObjectOfType<AutoplayBot>()) install();
+    return engine.scenes().loadNow("GamePlayOffRoad");
+}
+
+AutoplayBot::RaceResult AutoplayBot::rideToEnd(dl::Engine& engine, int fps, double maxSeconds,
+                                               const std::function<void(double)>& step) {
     const double dt = 1.0 / std::max(fps, 1);
-    const int limit = static_cast<int>(300.0 / dt);
-    bool done = false, won = false;
-    for (int i = 0; i < limit && !done; ++i) {
-        engine.runFrames(1, dt);
+    const int64_t limit = static_cast<int64_t>(maxSeconds / dt);
+    RaceResult r;
+    while (r.frames < limit && !r.ended) {
+        if (step) step(dt);
+        else engine.frame(dt);
+        ++r.frames;
         GameManager* gm = GameManager::Instance.get();
         if (!gm) break;
-        won = gm->CompletePanel && gm->CompletePanel->activeInHierarchy();
-        done = won || (gm->FailPanel && gm->FailPanel->activeInHierarchy());
+        r.won = gm->CompletePanel && gm->CompletePanel->activeInHierarchy();
+        r.ended = r.won || (gm->FailPanel && gm->FailPanel->activeInHierarchy());
     }
+    return r;
+}
+
+bool AutoplayBot::pressRetry() {
     GameManager* gm = GameManager::Instance.get();
-    if (!gm || !done) {
-        out << "the race did not end\n";
-        return 1;
+    if (!gm) return false;
+    for (dl::GameObject* panel : {gm->CompletePanel.get(), gm->FailPanel.get()}) {
+        if (!panel || !panel->activeInHierarchy()) continue;
+        if (dl::Button* b = buttonIn(panel, "RetryButton"); b && b->click()) return true;
     }
+    return false;
+}
+
+void AutoplayBot::printFinishTable(std::ostream& out, bool won) {
+    GameManager* gm = GameManager::Instance.get();
+    if (!gm) return;
     out << (won ? "Race complete" : "Race lost") << "\n";
     out << "Rank  Name              Score\n";
+    if (!won) {
+        // A lost race shows no ranking panel: the finish list as it stands, without scores.
+        for (size_t i = 0; i < gm->aiNames.size(); ++i) {
+            std::string rank = prefs::twoDigits(static_cast<int>(i) + 1);
+            rank.resize(6, ' ');
+            out << rank << gm->aiNames[i] << "\n";
+        }
+        return;
+    }
     for (size_t i = 0; i < gm->ai_name.size(); ++i) {
         auto text = [&](const std::vector<dl::Ref<dl::Text>>& col) { return i < col.size() && col[i] ? col[i]->text : std::string(); };
         std::string name = text(gm->ai_name);
@@ -229,5 +252,18 @@ int AutoplayBot::runHeadlessDemo(dl::Engine& engine, std::ostream& out, int fps)
         name.resize(std::max<size_t>(name.size(), 18), ' ');
         out << rank << name << text(gm->ai_Score) << "\n";
     }
-    return won ? 0 : 1;
+}
+
+int AutoplayBot::runHeadlessDemo(dl::Engine& engine, std::ostream& out, int fps) {
+    if (!startRace(engine, 0)) {
+        out << "the race scene did not load\n";
+        return 1;
+    }
+    RaceResult r = rideToEnd(engine, fps);
+    if (!GameManager::Instance || !r.ended) {
+        out << "the race did not end\n";
+        return 1;
+    }
+    printFinishTable(out, r.won);
+    return r.won ? 0 : 1;
 }

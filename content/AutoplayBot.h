@@ -4,6 +4,8 @@
 // It lives on an object that survives scene loads, so it drives whichever race scene is loaded and
 // sits idle in the menus.
 #pragma once
+#include <cstdint>
+#include <functional>
 #include <iosfwd>
 #include <vector>
 
@@ -36,6 +38,25 @@ public:
     // The headless demo: race level 1 with the bot, then the finish table on `out`. 0 when the
     // level was completed.
     static int runHeadlessDemo(dl::Engine& engine, std::ostream& out, int fps = 60);
+
+    // The race loop the demo, the profiler and the soak share. `startRace` hands race level
+    // `levelIndex` (0-based) over as the menu does and loads the race scene, with the bot
+    // installed; `rideToEnd` then runs frames of 1/fps s until the complete or fail panel is up
+    // or `maxSeconds` of game time have passed. `step`, when given, runs each frame in place of
+    // engine.frame(dt), so a caller can time it.
+    struct RaceResult {
+        bool ended = false;
+        bool won = false;
+        int64_t frames = 0;
+    };
+    static bool startRace(dl::Engine& engine, int levelIndex);
+    static RaceResult rideToEnd(dl::Engine& engine, int fps, double maxSeconds = 300,
+                                const std::function<void(double dt)>& step = {});
+    // What a player does on the result panel to ride the level again: press its retry button.
+    // The reload happens at the end of the next frame. False when no panel offers a retry.
+    static bool pressRetry();
+    // The finish table of the race scene's ranking, as the complete panel shows it.
+    static void printFinishTable(std::ostream& out, bool won);
 
     void update() override;
 

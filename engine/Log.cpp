@@ -1,10 +1,13 @@
 #include "engine/Log.h"
 
+#include <algorithm>
+
 #include "engine/Engine.h"
 
 namespace dl {
 
-Log::Log() = default;
+// Default-initialised: the pages are only touched as messages fill them.
+Log::Log() : slots_(new Slot[kCap]), text_(new char[kTextCap]) {}
 
 Log::~Log() {
     if (file_) std::fclose(file_);
@@ -26,27 +29,39 @@ void Log::write(Debug::Severity s, std::string_view text) {
         std::fprintf(file_, "%s%.*s\n", pre, static_cast<int>(text.size()), text.data());
         std::fflush(file_);
     }
-    entries_.push_back({s, std::string(text)});
-    if (entries_.size() > kCap) {
-        entries_.pop_front();
-        ++dropped_;
-    }
+    // Longer than the whole ring: its end is kept.
+    if (text.size() > kTextCap) text.remove_prefix(text.size() - kTextCap);
+    const size_t n = text.size();
+    size_t at = static_cast<size_t>(bytes_ % kTextCap), head = std::min(n, kTextCap - at);
+    std::copy_n(text.data(), head, text_.get() + at);
+    std::copy_n(text.data() + head, n - head, text_.get());
+    slots_[static_cast<size_t>(written_ % kCap)] = Slot{bytes_, static_cast<uint32_t>(n), s};
+    ++written_;
+    bytes_ += n;
+    while (first_ < written_ &&
+           (written_ - first_ > kCap || slots_[static_cast<size_t>(first_ % kCap)].offset + kTextCap < bytes_))
+        ++first_;
 }
 
 uint64_t Log::size() const {
     std::lock_guard lock(m_);
-    return dropped_ + entries_.size();
+    return written_;
 }
 
 uint64_t Log::firstKept() const {
     std::lock_guard lock(m_);
-    return dropped_;
+    return first_;
 }
 
 bool Log::get(uint64_t index, Entry& out) const {
     std::lock_guard lock(m_);
-    if (index < dropped_ || index >= dropped_ + entries_.size()) return false;
-    out = entries_[static_cast<size_t>(index - dropped_)];
+    if (index < first_ || index >= written_) return false;
+    const Slot& slot = slots_[static_cast<size_t>(index % kCap)];
+    out.severity = slot.severity;
+    out.text.resize(slot.length);
+    size_t at = static_cast<size_t>(slot.offset % kTextCap), head = std::min<size_t>(slot.length, kTextCap - at);
+    std::copy_n(text_.get() + at, head, out.text.data());
+    std::copy_n(text_.get(), slot.length - head, out.text.data() + head);
     return true;
 }
 

@@ -2,10 +2,10 @@
 // and scripts can read the messages back by their text.
 #pragma once
 #include <cstdio>
-#include <deque>
 #include <filesystem>
 #include <mutex>
 #include <string>
+#include <memory>
 
 #include "platform/Debug.h"
 
@@ -23,16 +23,28 @@ public:
     void setFile(const std::filesystem::path& p);
     bool echoToStderr = true;
 
-    // Messages are numbered from 0 for the whole run; old ones beyond the cap are dropped.
+    // Messages are numbered from 0 for the whole run; the oldest are dropped once more than kCap
+    // messages or kTextCap bytes of text are kept.
     uint64_t size() const;
     bool get(uint64_t index, Entry& out) const;
     uint64_t firstKept() const;
-    static constexpr size_t kCap = 200000;
+    static constexpr size_t kCap = 50000;
+    static constexpr size_t kTextCap = size_t{1} << 20;
 
 private:
+    // The kept messages live in two fixed rings allocated with the log, so a game that logs every
+    // frame neither allocates per message nor grows without end (untouched pages cost no memory).
+    struct Slot {
+        uint64_t offset;  // where its text starts in the stream of all text written
+        uint32_t length;
+        Debug::Severity severity;
+    };
     mutable std::mutex m_;
-    std::deque<Entry> entries_;
-    uint64_t dropped_ = 0;
+    std::unique_ptr<Slot[]> slots_;  // message i at i % kCap
+    std::unique_ptr<char[]> text_;   // stream byte b at b % kTextCap
+    uint64_t written_ = 0;           // messages
+    uint64_t first_ = 0;             // the oldest kept
+    uint64_t bytes_ = 0;             // text
     std::FILE* file_ = nullptr;
 };
 

@@ -1,5 +1,8 @@
 #include "engine/Scenes.h"
 
+#include <chrono>
+#include <cstdio>
+
 #include "engine/Engine.h"
 #include "engine/SceneFile.h"
 #include "engine/Scheduler.h"
@@ -54,6 +57,9 @@ bool Scenes::loadNow(const std::string& name) {
         Debug::error("Scene '" + name + "' couldn't be loaded because it has not been added to the build settings.");
         return false;
     }
+    // The real work of a load (the old scene gone, the new one built and created), timed for the
+    // log, as a loading bar's length says nothing of it.
+    auto began = std::chrono::steady_clock::now();
     async_.clear();
     requested_.clear();
     World& w = engine_.world();
@@ -61,9 +67,15 @@ bool Scenes::loadNow(const std::string& name) {
     w.destroyScene(w.activeScene);
     w.activeScene = ++nextHandle_;
     active_ = name;
-    World::BuildScope scope(w);
-    SceneFile::beginScene();
-    scenes_[static_cast<size_t>(idx)].build();
+    {
+        World::BuildScope scope(w);
+        SceneFile::beginScene();
+        scenes_[static_cast<size_t>(idx)].build();
+    }
+    double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+    char line[160];
+    std::snprintf(line, sizeof line, "Scene %s built in %.1f ms", name.c_str(), ms);
+    Debug::log(line);
     return true;
 }
 

@@ -6,10 +6,12 @@
 
 #include "core/FirebaseInit.h"
 #include "core/PrefKeys.h"
+#include "game/RaceOverrides.h"
 #include "platform/Debug.h"
 #include "platform/Input.h"
 #include "platform/Physics.h"
 #include "platform/Prefs.h"
+#include "platform/Services.h"
 #include "platform/SceneManager.h"
 #include "platform/Time.h"
 
@@ -205,14 +207,20 @@ void GameManager::spawnAIRiders() {
     const auto& poses = levelData.AIpoint[static_cast<size_t>(Current_Level)].AI_SP;
     const auto& holders = levelData.AIpath[static_cast<size_t>(Current_Level)].AI_Path;
     const auto& riders = currentBike <= 2 ? levelData.DirtAIObject : levelData.AIObject;
-    for (size_t i = 0; i < poses.size(); ++i) {
+    // A tool may ask for another number of riders; the extra ones repeat the level's slots.
+    const RaceOverrides* over = dl::service<RaceOverrides>();
+    size_t count = over && over->aiRiders >= 0 ? static_cast<size_t>(over->aiRiders) : poses.size();
+    if (poses.empty()) count = 0;
+    for (size_t k = 0; k < count; ++k) {
+        size_t i = k % poses.size();
         GameObject* tpl = riders[i].get();
         GameObject* pose = poses[i].get();
         if (!tpl || !pose) {
             dl::Debug::warning("Race setup: AI slot " + std::to_string(i) + " has no rider or start pose");
             continue;
         }
-        GameObject* rider = dl::instantiate(*tpl, pose->position(), pose->rotation());
+        float back = static_cast<float>(k / poses.size()) * (over ? over->rowSpacing : 0.0f);
+        GameObject* rider = dl::instantiate(*tpl, pose->position() - pose->forward() * back, pose->rotation());
         spawnedRiders.push_back(rider);
         auto* follower = rider->getComponent<dl::WaypointPathFollower>();
         GameObject* holder = holders[i].get();

@@ -27,6 +27,17 @@ const char* usageText() {
            "                      SDL_VIDEODRIVER=offscreen no display is needed\n"
            "  --autoplay          a bot rides the player's bike to the finish in every mode; with\n"
            "                      --headless: race level 1, then the finish table, then exit\n"
+           "  --profile-race LEVEL\n"
+           "                      ride race level LEVEL (1 is the first) headless with the bot on the\n"
+           "                      fixed clock of --fps, then print the frames, wall time, real-time\n"
+           "                      factor, frame times, heap allocations a frame and the finish table;\n"
+           "                      status 0 when the race was completed; without --data-dir on a fresh\n"
+           "                      temporary data directory\n"
+           "  --ai N              with --profile-race: race against N AI riders (default: the level's)\n"
+           "  --seed S            with --profile-race: vary the race by S (AI riders' speeds, particles);\n"
+           "                      the same S rides the same race\n"
+           "  --races K           with --profile-race: K races in a row, retrying the level each time,\n"
+           "                      then the resident memory after the first and the last\n"
            "  --help              show this text\n"
            "  --version           show the version\n";
 }
@@ -37,6 +48,7 @@ static bool toInt(const std::string& s, int& out) {
 }
 
 bool parseOptions(const std::vector<std::string>& args, Options& o, std::string& message) {
+    bool racesGiven = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& out) {
@@ -59,6 +71,28 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
                 return false;
             }
             (a == "--frames" ? o.frames : o.fps) = n;
+        } else if (a == "--profile-race" || a == "--ai" || a == "--races") {
+            if (!value(v)) return false;
+            int n = 0;
+            const int least = a == "--ai" ? 0 : 1;
+            const int most = a == "--profile-race" ? 999 : a == "--ai" ? 500 : 100000;
+            if (!toInt(v, n) || n < least || n > most) {
+                message = "option " + a + " needs a whole number from " + std::to_string(least) + " to " + std::to_string(most) +
+                          ", not '" + v + "'";
+                return false;
+            }
+            (a == "--profile-race" ? o.profileRace : a == "--ai" ? o.aiRiders : o.races) = n;
+            if (a == "--races") racesGiven = true;
+        } else if (a == "--seed") {
+            if (!value(v)) return false;
+            uint32_t s = 0;
+            auto r = std::from_chars(v.data(), v.data() + v.size(), s);
+            if (r.ec != std::errc{} || r.ptr != v.data() + v.size()) {
+                message = "option --seed needs a whole number from 0 to 4294967295, not '" + v + "'";
+                return false;
+            }
+            o.seed = s;
+            o.seeded = true;
         } else if (a == "--script") {
             if (!value(v)) return false;
             o.script = v;
@@ -111,6 +145,18 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
     if (o.autoplay && !o.script.empty()) {
         message = "--autoplay cannot be used with --script: the script plays";
         return false;
+    }
+    if (o.profileRace == 0 && (o.aiRiders >= 0 || o.seeded || racesGiven)) {
+        message = std::string(o.aiRiders >= 0 ? "--ai" : o.seeded ? "--seed" : "--races") + " needs --profile-race LEVEL";
+        return false;
+    }
+    if (o.profileRace > 0) {
+        const char* clash = !o.script.empty() ? "--script" : o.autoplay ? "--autoplay" : o.frames >= 0 ? "--frames"
+                          : !o.screenshot.empty() ? "--screenshot" : !o.scene.empty() ? "--scene" : nullptr;
+        if (clash) {
+            message = std::string("--profile-race cannot be used with ") + clash + ": the profiler rides the race headless to its end";
+            return false;
+        }
     }
     if (!o.script.empty() && o.frames >= 0) {
         message = "--frames cannot be used with --script: the script says how long to run";

@@ -1,5 +1,6 @@
 // The command line of the dustline executable.
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,6 +25,12 @@ struct Options {
     bool fullscreen = false;
     std::string scene;  // start on this scene instead of the first in build order
     bool autoplay = false;  // the bot rides the player's bike; headless: the demo race, then its ranking
+    // Profiling: a whole race ridden by the bot headless on the fixed clock, with its figures.
+    int profileRace = 0;   // race level, counted from 1 as the menu shows it; 0: no profiling
+    int aiRiders = -1;     // AI riders to race against; -1: the level's own
+    int races = 1;         // races in a row in one process (a soak), reloading the scene each time
+    bool seeded = false;   // --seed given
+    uint32_t seed = 0;
 };
 
 // False with a message for an unknown option or a bad value.

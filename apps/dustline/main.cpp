@@ -1,11 +1,12 @@
-// dustline: the game. Headless with --headless; scenario scripts, the window and the demo race
-// hang off the same start-up.
+// dustline: the game. Headless with --headless; scenario scripts, the window, the demo race and
+// the profiling mode hang off the same start-up.
 #include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "apps/dustline/Options.h"
+#include "apps/dustline/ProfileRace.h"
 #include "apps/dustline/ScriptSession.h"
 #include "apps/dustline/WindowMode.h"
 #include "content/AutoplayBot.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
     lo.remoteConfig = opt.remoteConfig;
     lo.probeUrl = opt.probeUrl;
     lo.offline = opt.offline;
+    if (opt.profileRace > 0) return dl::runProfileRace(opt, lo, std::cout, std::cerr);
     if (!opt.script.empty() && !opt.screenshot.empty()) return dl::runScriptWindow(opt, lo);
     if (!opt.script.empty()) {
         // A scenario run: the same game, driven by the script instead of a player.

@@ -323,6 +323,13 @@ int Loop::run(std::string* message) {
             vsyncFor = target;
         }
         window_.swap();
+        // On the wall clock, so a start-up benchmark can measure from its own launch of the game.
+        if (framesRun == 1) {
+            double wall = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+            char first[80];
+            std::snprintf(first, sizeof first, "First frame drawn at %.6f s on the wall clock", wall);
+            Debug::log(first);
+        }
         // Pace to the target rate; with vsync asked for but not given (a virtual display), to the
         // display's rate; while hidden, a slow idle.
         double minFrame = 0;
