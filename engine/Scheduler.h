@@ -15,7 +15,8 @@ struct TimeState;
 
 class Scheduler {
 public:
-    explicit Scheduler(const TimeState& t) : time_(t) {}
+    // Room for many delayed calls up front: scheduling one mid-race allocates nothing.
+    explicit Scheduler(const TimeState& t) : time_(t) { invokes_.reserve(1024); }
     ~Scheduler();
 
     void invoke(Component* owner, float seconds, std::function<void()> fn);

@@ -9,6 +9,36 @@
 
 namespace dl {
 
+namespace {
+// The lists of objects the activation steps walk, reused, so switching an object on or off in the
+// middle of a race allocates nothing. Activation nests (an awake may switch another object on),
+// so each level takes a list of its own from the spare ones and gives it back.
+std::vector<std::vector<GameObject*>>& spareLists() {
+    static std::vector<std::vector<GameObject*>> s;
+    return s;
+}
+class ScratchList {
+public:
+    ScratchList() {
+        auto& s = spareLists();
+        if (!s.empty()) {
+            v_ = std::move(s.back());
+            s.pop_back();
+        }
+    }
+    ~ScratchList() {
+        v_.clear();
+        spareLists().push_back(std::move(v_));
+    }
+    ScratchList(const ScratchList&) = delete;
+    ScratchList& operator=(const ScratchList&) = delete;
+    std::vector<GameObject*>& get() { return v_; }
+
+private:
+    std::vector<GameObject*> v_;
+};
+}  // namespace
+
 // ---- GameObject -----------------------------------------------------------------------------------
 
 GameObject::GameObject(std::string n) : name(std::move(n)) {}
@@ -255,7 +285,11 @@ std::unique_ptr<Component> cloneByFields(const Component& c) {
 
 // ---- World ----------------------------------------------------------------------------------------
 
-World::World() = default;
+// Room for a race's components up front, so those that start mid-race allocate nothing.
+World::World() {
+    pendingStarts_.reserve(4096);
+    started_.reserve(4096);
+}
 
 World::~World() {
     for (GameObject* g : roots_) delete g;
@@ -264,10 +298,11 @@ World::~World() {
 
 World::BuildScope::~BuildScope() {
     if (--w_.buildDepth_ == 0) {
-        auto pending = std::move(w_.pendingActivation_);
-        w_.pendingActivation_.clear();
+        ScratchList pendingList, objList;
+        std::vector<GameObject*>& pending = pendingList.get();
+        pending.swap(w_.pendingActivation_);
         // Every object's awake, then every object's onEnable, in hierarchy order.
-        std::vector<GameObject*> objs;
+        std::vector<GameObject*>& objs = objList.get();
         for (GameObject* root : pending)
             if (root->activeInHierarchy()) w_.collectActive(*root, objs);
         for (GameObject* g : objs)
@@ -392,7 +427,8 @@ void World::stopAndDisable(const std::vector<GameObject*>& objs) {
 }
 
 void World::deactivateTree(GameObject& root) {
-    std::vector<GameObject*> objs;
+    ScratchList list;
+    std::vector<GameObject*>& objs = list.get();
     // The subtree's objects whose own flags are on below the root: they were active before.
     objs.push_back(&root);
     for (size_t i = 0; i < objs.size(); ++i)

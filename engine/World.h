@@ -80,23 +80,19 @@ private:
 
 template <class F>
 void World::forEachObject(F&& f, bool includeInactive) const {
-    std::vector<GameObject*> stack;
-    auto walk = [&](GameObject* root) {
-        stack.push_back(root);
-        while (!stack.empty()) {
-            GameObject* g = stack.back();
-            stack.pop_back();
-            if (g->destroyQueued && !includeInactive) continue;
-            if (!includeInactive && !g->activeSelf()) continue;
-            if (!f(g)) { stack.clear(); return false; }
-            for (size_t i = g->childCount(); i-- > 0;) stack.push_back(g->child(i));
-        }
+    // Depth first, children in order, by recursion: a walk allocates nothing (scene trees are shallow).
+    auto walk = [&](auto& self, GameObject* g) -> bool {
+        if (g->destroyQueued && !includeInactive) return true;
+        if (!includeInactive && !g->activeSelf()) return true;
+        if (!f(g)) return false;
+        for (size_t i = 0; i < g->childCount(); ++i)
+            if (!self(self, g->child(i))) return false;
         return true;
     };
     for (GameObject* r : roots_)
-        if (!r->templateRoot && !walk(r)) return;
+        if (!r->templateRoot && !walk(walk, r)) return;
     for (GameObject* r : persistent_)
-        if (!walk(r)) return;
+        if (!walk(walk, r)) return;
 }
 
 }  // namespace dl

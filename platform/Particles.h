@@ -1,6 +1,7 @@
 // Particle systems: emission, start values, live particles that code may read and write, and a
 // stretched-line renderer setting. Simulated on scaled time.
 #pragma once
+#include <algorithm>
 #include <vector>
 
 #include "platform/GameObject.h"
@@ -16,6 +17,29 @@ struct Particle {
     float remainingLifetime = 1;
 };
 
+// The live particles. Each buffer has room for the usual maximum from the moment its system is
+// created or copied with its scene, so an effect first played mid-race (rain, a splash) allocates
+// nothing then; buffers of destroyed systems are kept for the next scene's, so reloading a level
+// neither allocates them again nor scatters them over the heap.
+class ParticleBuffer : public std::vector<Particle> {
+public:
+    static constexpr size_t kRoom = 1000;
+    ParticleBuffer() { adoptSpare(); }
+    ParticleBuffer(const ParticleBuffer& o) : std::vector<Particle>() {
+        adoptSpare();
+        insert(end(), o.begin(), o.end());
+    }
+    ParticleBuffer& operator=(const ParticleBuffer& o) {
+        if (this != &o) assign(o.begin(), o.end());
+        return *this;
+    }
+    ~ParticleBuffer() { giveBack(); }
+
+private:
+    void adoptSpare();
+    void giveBack();
+};
+
 class ParticleSystem : public Component {
     DL_COMPONENT(ParticleSystem)
 public:
@@ -28,7 +52,7 @@ public:
     float startSize = 0.1f;
     Color startColorMin{1, 1, 1, 1};
     Color startColorMax{1, 1, 1, 1};
-    int32_t maxParticles = 1000;
+    int32_t maxParticles = static_cast<int32_t>(ParticleBuffer::kRoom);
     float gravityModifier = 0;
     // Emission and shape.
     float rateOverTime = 10;
@@ -57,7 +81,7 @@ private:
     bool playing_ = false;
     float emitAccumulator_ = 0;
     float playTime_ = 0;
-    std::vector<Particle> particles_;
+    ParticleBuffer particles_;
 };
 
 }  // namespace dl

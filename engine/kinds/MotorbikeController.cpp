@@ -68,16 +68,27 @@ void MotorbikeController::start() {
 }
 
 void MotorbikeController::findWheels() {
-    std::vector<WheelCollider*> wheels;
-    gameObject().getComponentsInChildren(wheels, true);
-    if (wheels.empty()) return;
+    // The rearmost and the foremost wheel below the bike, found without a list: a bike that
+    // starts mid-race (a respawn) allocates nothing.
     GameObject& g = gameObject();
     Vec3 fwd = g.forward();
     Vec3 at = g.position();
-    auto ahead = [&](WheelCollider* w) { return (w->gameObject().position() - at).dot(fwd); };
-    auto [rear, front] = std::minmax_element(wheels.begin(), wheels.end(), [&](WheelCollider* a, WheelCollider* b) { return ahead(a) < ahead(b); });
-    rearWheel = *rear;
-    if (*front != *rear) frontWheel = *front;
+    WheelCollider *rear = nullptr, *front = nullptr;
+    float rearAt = 0, frontAt = 0;
+    auto visit = [&](auto& self, GameObject& o) -> void {
+        for (auto& c : o.components()) {
+            if (!c->type().isA(&WheelCollider::staticType()) || c->engineState().destroyed) continue;
+            auto* w = static_cast<WheelCollider*>(c.get());
+            float ahead = (o.position() - at).dot(fwd);
+            if (!rear || ahead < rearAt) rear = w, rearAt = ahead;
+            if (!front || ahead >= frontAt) front = w, frontAt = ahead;
+        }
+        for (size_t i = 0; i < o.childCount(); ++i) self(self, *o.child(i));
+    };
+    visit(visit, g);
+    if (!rear) return;
+    rearWheel = rear;
+    if (front != rear) frontWheel = front;
 }
 
 void MotorbikeController::update() {

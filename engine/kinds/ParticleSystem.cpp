@@ -5,6 +5,7 @@
 #include "platform/Particles.h"
 
 #include <algorithm>
+#include <mutex>
 #include <cmath>
 
 #include "platform/Time.h"
@@ -46,7 +47,42 @@ float nextRandom(uint32_t& s) {
 }
 }  // namespace
 
+namespace {
+// The buffers of destroyed particle systems, for the next ones (at most kSpares kept).
+constexpr size_t kSpares = 512;
+std::mutex g_sparesMutex;
+std::vector<std::vector<Particle>>& spares() {
+    static auto* s = new std::vector<std::vector<Particle>>();  // outlives every system
+    return *s;
+}
+}  // namespace
+
+void ParticleBuffer::adoptSpare() {
+    {
+        std::lock_guard lock(g_sparesMutex);
+        auto& s = spares();
+        if (!s.empty()) {
+            swap(s.back());
+            s.pop_back();
+        }
+    }
+    clear();
+    reserve(kRoom);
+}
+
+void ParticleBuffer::giveBack() {
+    if (capacity() == 0) return;
+    clear();
+    std::lock_guard lock(g_sparesMutex);
+    auto& s = spares();
+    if (s.size() >= kSpares) return;
+    if (s.capacity() == 0) s.reserve(kSpares);
+    s.emplace_back();
+    s.back().swap(*this);
+}
+
 void ParticleSystem::awake() {
+    if (maxParticles > 0) particles_.reserve(static_cast<size_t>(maxParticles));
     if (playOnAwake) play();
 }
 

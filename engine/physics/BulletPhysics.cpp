@@ -106,6 +106,7 @@ struct ColliderEntry {
     Vec3 placedPos{std::nanf(""), 0, 0};
     Quat placedRot;
     bool moved = false;
+    bool movesByCode = false;  // has moved since it was placed: its bounds are refreshed every step
     // Wheels.
     float omega = 0;
 };
@@ -214,6 +215,26 @@ struct BulletPhysics::Impl {
         bodies.reserve(32);
         colliders.reserve(64);
         pending.reserve(64);
+        warmUp();
+    }
+    // Bullet grows its pair cache, its hash tables and its list of contact manifolds the first
+    // time that many contacts exist, and never shrinks them. Growing them once here, with
+    // throwaway spheres that all touch each other far below the world, keeps a race's frames
+    // free of allocations when new contacts appear mid-race.
+    void warmUp() {
+        constexpr int kSpheres = 48;  // 1 128 pairs
+        btSphereShape sphere(1);
+        std::vector<std::unique_ptr<btCollisionObject>> objs;
+        objs.reserve(kSpheres);
+        for (int i = 0; i < kSpheres; ++i) {
+            auto o = std::make_unique<btCollisionObject>();
+            o->setCollisionShape(&sphere);
+            o->getWorldTransform().setOrigin(btVector3(0.01f * static_cast<float>(i), -1.0e5f, 0));
+            world.addCollisionObject(o.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
+            objs.push_back(std::move(o));
+        }
+        world.performDiscreteCollisionDetection();
+        for (auto& o : objs) world.removeCollisionObject(o.get());
     }
     ~Impl() {
         // Components may outlive the backend (it can be replaced); they must not point into it.
@@ -913,7 +934,11 @@ struct BulletPhysics::Impl {
             ColliderEntry& e = *c;
             if (!e.object) continue;
             placeStatic(e);
-            if (e.moved) world.updateSingleAabb(e.object.get());
+            // Trigger volumes, volumes on bodies and any that has moved once are refreshed every
+            // step, so the broadphase keeps them among the moving ones instead of shuffling them
+            // between its trees (which allocates) each time one stops and starts again.
+            e.movesByCode = e.movesByCode || e.moved || e.owner || e.trigger;
+            if (e.movesByCode) world.updateSingleAabb(e.object.get());
             // A volume that moved is tested this step even against bodies at rest.
             e.object->forceActivationState(e.moved && e.trigger ? ACTIVE_TAG : ISLAND_SLEEPING);
         }

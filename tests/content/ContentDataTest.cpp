@@ -32,7 +32,9 @@ TEST(ContentDataTest, TheRaceRidesEachGarageBikeWithItsStatsAndLook) {
     std::set<std::string> looks;
     for (size_t i = 0; i < garage.size(); ++i) {
         SCOPED_TRACE("bike " + std::to_string(i));
-        if (i > 0) EXPECT_GT(garage[i].Price, garage[i - 1].Price);
+        if (i > 0) {
+            EXPECT_GT(garage[i].Price, garage[i - 1].Price);
+        }
         racetest::Game g;
         g.choose(1, 0, static_cast<int>(i));
         ASSERT_TRUE(g.load());
