@@ -1,6 +1,9 @@
 #include "engine/SceneFile.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -83,6 +86,55 @@ struct Loader {
         return std::monostate{};
     }
 
+    // A long list of numbers (a terrain's heights) as base64 of little-endian 32-bit floats, read
+    // without parsing each number.
+    bool setPackedFloats(ValueRef v, const json& data, const std::string& where) {
+        if (v.type->element()->kind != Kind::Float) return fail(where + ": only a list of numbers can be packed");
+        std::vector<uint8_t> bytes;
+        if (!data.is_string() || !decodeBase64(data.get_ref<const std::string&>(), bytes) || bytes.size() % 4 != 0)
+            return fail(where + ": \"f32\" needs base64 of 32-bit floats");
+        size_t n = bytes.size() / 4;
+        v.type->resize(v.ptr, n);
+        for (size_t i = 0; i < n; ++i) {
+            uint32_t bits = uint32_t{bytes[4 * i]} | uint32_t{bytes[4 * i + 1]} << 8 | uint32_t{bytes[4 * i + 2]} << 16 |
+                            uint32_t{bytes[4 * i + 3]} << 24;
+            float f;
+            std::memcpy(&f, &bits, sizeof f);
+            if (!std::isfinite(f)) return fail(where + "[" + std::to_string(i) + "]: not a finite number");
+            *static_cast<float*>(v.type->at(v.ptr, i)) = f;
+        }
+        return true;
+    }
+
+    static bool decodeBase64(const std::string& text, std::vector<uint8_t>& out) {
+        auto sextet = [](char c) -> int {
+            if (c >= 'A' && c <= 'Z') return c - 'A';
+            if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+            if (c >= '0' && c <= '9') return c - '0' + 52;
+            if (c == '+') return 62;
+            if (c == '/') return 63;
+            return -1;
+        };
+        size_t len = text.size();
+        while (len > 0 && text[len - 1] == '=') --len;
+        if (text.size() % 4 != 0 || text.size() - len > 2) return false;
+        out.clear();
+        out.reserve(len * 3 / 4);
+        uint32_t acc = 0;
+        int bits = 0;
+        for (size_t i = 0; i < len; ++i) {
+            int s = sextet(text[i]);
+            if (s < 0) return false;
+            acc = (acc << 6) | static_cast<uint32_t>(s);
+            bits += 6;
+            if (bits >= 8) {
+                bits -= 8;
+                out.push_back(static_cast<uint8_t>(acc >> bits));
+            }
+        }
+        return true;
+    }
+
     bool setValue(ValueRef v, const json& j, Scope* scope, const std::string& where) {
         switch (v.type->kind) {
             case Kind::ObjectRef:
@@ -99,6 +151,7 @@ struct Loader {
                 }
                 return true;
             case Kind::List: {
+                if (j.is_object() && j.contains("f32")) return setPackedFloats(v, j["f32"], where);
                 if (!j.is_array()) return fail(where + ": expected a list");
                 v.type->resize(v.ptr, j.size());
                 const TypeDesc* e = v.type->element();

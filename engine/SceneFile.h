@@ -11,7 +11,8 @@
 //   field values: numbers, texts, booleans, [numbers] for vectors and colours, arrays for lists,
 //   objects for records, {"ref": "id"} (an object, a component id, or the object's first component
 //   of the field's type; "component": "Type" picks another), and for events
-//   [{"target": "id", "call": "Type.Operation", "args": [...]}].
+//   [{"target": "id", "call": "Type.Operation", "args": [...]}]. A long list of numbers (a
+//   terrain's heights) may be written {"f32": "..."}: base64 of little-endian 32-bit floats.
 // Ids are looked up in the file that uses them first, then in the files around it, then in the
 // files loaded earlier while building the same scene.
 #pragma once

@@ -17,11 +17,13 @@ rough and "Water" in the ponds. Challenge levels each carry a terrain of their o
 ground. Every level carries its "PlayerLine", the racing line the autoplay bot rides.
 """
 import argparse
+import base64
 import copy
 import json
 import math
 import os
 import random
+import struct
 import sys
 
 sys.dont_write_bytecode = True  # no cache files left in the tree
@@ -249,14 +251,19 @@ class Ground:
         data = {
             "size": [self.size, self.ymax, self.size],
             "heightmapResolution": self.res,
-            "heights": [round(h / self.ymax, 4) for h in self.grid],
+            "heights": packed([round(h / self.ymax, 4) for h in self.grid]),
             "alphamapWidth": self.ares,
             "alphamapHeight": self.ares,
             "layers": [{"diffuseTexture": n, "tileSize": [10, 10]} for n in LAYERS],
-            "alphamaps": [int(a) if a == int(a) else round(a, 3) for a in alpha],
+            "alphamaps": packed([round(a, 3) for a in alpha]),
         }
         return obj(name, id_, pos=[-self.half, 0, -self.half],
                    components=[comp("Terrain", {"terrainData": data})])
+
+
+def packed(numbers):
+    """A long list of numbers as the scene loader reads it fastest: base64 of 32-bit floats."""
+    return {"f32": base64.b64encode(struct.pack("<%df" % len(numbers), *numbers)).decode("ascii")}
 
 
 # ---- templates ----------------------------------------------------------------------------------

@@ -32,6 +32,7 @@ public:
     Mood mood = Mood::Calm;
     Color tint;
     std::vector<Waypoint> route;
+    std::vector<float> samples;
     std::vector<Ref<GameObject>> targets;
     Ref<Text> caption;
     Ref<Probe> other;
@@ -41,7 +42,7 @@ public:
 };
 DL_DESCRIBE(Probe, Component) {
     d.field("count", &Probe::count).field("label", &Probe::label).field("mood", &Probe::mood);
-    d.field("tint", &Probe::tint).field("route", &Probe::route).field("targets", &Probe::targets);
+    d.field("tint", &Probe::tint).field("route", &Probe::route).field("samples", &Probe::samples).field("targets", &Probe::targets);
     d.field("caption", &Probe::caption).field("other", &Probe::other).field("onPoke", &Probe::onPoke);
     d.op("Bump", &Probe::Bump).op("Rename", &Probe::Rename);
 }
@@ -137,6 +138,11 @@ TEST_F(SceneFileTest, BadFilesAreReportedAndNeverCrash) {
         R"({"objects": [{"components": [{"type": "Probe", "fields": {"onPoke": [{"target": "x", "call": "Probe.Nope"}]}}]}], "x": 1})",
         R"({"objects": [{"include": "missing-file.json"}]})",
         R"({"objects": [{"position": [1, 2]}]})",
+        // Packed numbers: not base64, not whole floats, not finite, not a list of numbers.
+        R"({"objects": [{"components": [{"type": "Probe", "fields": {"samples": {"f32": "no base64!"}}}]}]})",
+        R"({"objects": [{"components": [{"type": "Probe", "fields": {"samples": {"f32": "AADA"}}}]}]})",
+        R"({"objects": [{"components": [{"type": "Probe", "fields": {"samples": {"f32": "AADAfw=="}}}]}]})",
+        R"({"objects": [{"components": [{"type": "Probe", "fields": {"route": {"f32": "AADAPw=="}}}]}]})",
     };
     for (const char* text : bad) {
         size_t before = logTexts().size();
@@ -145,6 +151,18 @@ TEST_F(SceneFileTest, BadFilesAreReportedAndNeverCrash) {
         ASSERT_GT(lines.size(), before) << text;
         EXPECT_EQ(lines.back().rfind("Scene data: ", 0), 0u) << lines.back();
     }
+}
+
+TEST_F(SceneFileTest, PackedNumbersReadAsThePlainList) {
+    // 1.5, -2 and 0.25 as little-endian 32-bit floats.
+    ASSERT_TRUE(build(R"({"objects": [
+      {"id": "packed", "components": [{"type": "Probe", "fields": {"samples": {"f32": "AADAPwAAAMAAAIA+"}}}]},
+      {"id": "plain", "components": [{"type": "Probe", "fields": {"samples": [1.5, -2, 0.25]}}]},
+      {"id": "empty", "components": [{"type": "Probe", "fields": {"samples": {"f32": ""}}}]}]})"));
+    auto samples = [](const char* id) { return SceneFile::lastLoaded(id)->getComponent<Probe>()->samples; };
+    EXPECT_EQ(samples("packed"), (std::vector<float>{1.5f, -2.0f, 0.25f}));
+    EXPECT_EQ(samples("packed"), samples("plain"));
+    EXPECT_TRUE(samples("empty").empty());
 }
 
 TEST_F(SceneFileTest, DeepNestingIsRefused) {
