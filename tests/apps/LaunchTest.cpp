@@ -2,6 +2,8 @@
 // instance holds, and a store file that cannot be read.
 #include <gtest/gtest.h>
 
+#include "support/RunGame.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,22 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Result {
-    int status = -1;
-    std::string out;  // standard output and error together
-};
-
-Result run(const std::string& args) {
-    std::string cmd = std::string(DL_BINARY_DIR) + "/dustline " + args + " 2>&1";
-    Result r;
-    FILE* p = popen(cmd.c_str(), "r");
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    return r;
-}
+// Standard output and error together.
+using Result = dl::test::GameRun;
+Result run(const std::string& args) { return dl::test::runGame(args, true); }
 
 fs::path freshDir(const char* name) {
     fs::path d = fs::temp_directory_path() / (std::string("dl-launch-") + name + "-" + std::to_string(::getpid()));

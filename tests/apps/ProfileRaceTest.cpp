@@ -3,6 +3,8 @@
 // resident memory stays put.
 #include <gtest/gtest.h>
 
+#include "support/RunGame.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,29 +17,8 @@
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
-
-Result run(const std::string& args) {
-    static int calls = 0;
-    std::string errFile = ::testing::TempDir() + "dl-profile-err-" + std::to_string(::getpid()) + "-" + std::to_string(++calls) + ".txt";
-    std::string cmd = std::string(DL_BINARY_DIR) + "/dustline " + args + " 2>" + errFile;
-    Result r;
-    FILE* p = popen(cmd.c_str(), "r");
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    int st = pclose(p);
-    r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
-    if (FILE* f = std::fopen(errFile.c_str(), "r")) {
-        while ((n = fread(buf.data(), 1, buf.size(), f)) > 0) r.err.append(buf.data(), n);
-        std::fclose(f);
-    }
-    std::remove(errFile.c_str());
-    return r;
-}
+using Result = dl::test::GameRun;
+Result run(const std::string& args) { return dl::test::runGame(args); }
 
 // The lines of a report that do not depend on the machine's speed.
 std::string withoutTimings(const std::string& report) {
