@@ -69,10 +69,10 @@ menu garage 'prefs-set bike3 int 1' 'call UI_Manager.OnClickPlay' 'frames 5' 'ca
 menu daily 'call UI_Manager.OnClickDailyReward' 'seconds 1.5'
 
 banner arena 480x250+560+130 240x250+1040+130 banner_arena 0
-banner garage 270x290+520+262 490x290+790+262 banner_garage 40
+banner garage 270x290+520+182 490x290+790+182 banner_garage 40
 banner daily 395x160+225+190 220x160+1060+190 banner_daily 30
 card stunt 1060x477+220+106 fullscreen_stunt
 card riders 1060x477+220+106 fullscreen_challenge
-card garage 1010x455+70+130 fullscreen_garage
+card garage 1010x455+70+90 fullscreen_garage
 card daily 1060x477+110+100 fullscreen_daily
 echo "written to $OUT"
