@@ -101,7 +101,7 @@ CHECKS = {
     ],
     "race_complete": [
         ("the LEVEL COMPLETE title", (360, 24, 920, 80), "share", (white, 0.10)),
-        ("the player's row of the ranking", (560, 76, 630, 108), "share", (white, 0.03)),
+        ("the player's row of the ranking", (560, 96, 630, 128), "share", (white, 0.03)),
         ("the Next button", (840, 590, 880, 670), "mean", mean_is(lambda m: m[0] > 200 and 110 < m[1] < 210 and m[2] < 100, "orange")),
     ],
     "house_ad": [
