@@ -339,37 +339,19 @@ bool HouseAdNetwork::present(const std::shared_ptr<ads::FullScreenAd>& ad, Forma
         // The earned-reward callback is never moved to the main thread; this frame waits for it.
         if (cb) n.worker_.runAndWait([&] { cb(ads::Reward{"coins", 1}); });
     };
-    switch (settings_->viewer) {
-        case AdViewer::Watch:
-            showing_->endTicket = MainThread::reserve(now() + showing_->duration);
-            MainThread::fulfil(showing_->endTicket, [w, earn] {
-                auto n = w.lock();
-                if (!n || !n->showing_) return;
-                n->showing_->endTicket = 0;
-                earn(*n);
-                n->finishFullScreen();
-            });
-            break;
-        case AdViewer::Close:
-            showing_->endTicket = MainThread::reserve(now());
-            MainThread::fulfil(showing_->endTicket, [w] {
-                auto n = w.lock();
-                if (!n || !n->showing_) return;
-                n->showing_->endTicket = 0;
-                n->finishFullScreen();
-            });
-            break;
-        case AdViewer::Player:
-            // The countdown earns the reward; the player closes the ad with the close control.
-            showing_->endTicket = MainThread::reserve(now() + showing_->duration);
-            MainThread::fulfil(showing_->endTicket, [w, earn] {
-                auto n = w.lock();
-                if (!n || !n->showing_) return;
-                n->showing_->endTicket = 0;
-                earn(*n);
-            });
-            break;
-    }
+    // Watched: the reward at the end of the ad's time, then it closes. Closed at once: no reward.
+    // In the player's hands: the countdown earns the reward and the close control ends it.
+    const AdViewer viewer = settings_->viewer;
+    const bool watched = viewer != AdViewer::Close;
+    const bool closesItself = viewer != AdViewer::Player;
+    showing_->endTicket = MainThread::reserve(now() + (watched ? showing_->duration : 0.0));
+    MainThread::fulfil(showing_->endTicket, [w, earn, watched, closesItself] {
+        auto n = w.lock();
+        if (!n || !n->showing_) return;
+        n->showing_->endTicket = 0;
+        if (watched) earn(*n);
+        if (closesItself) n->finishFullScreen();
+    });
     return true;
 }
 
