@@ -19,6 +19,7 @@
 #include "platform/Time.h"
 #include "services/HouseAdNetwork.h"
 #include "services/LocalServices.h"
+#include "support/TempDir.h"
 
 namespace dl::test {
 namespace {
@@ -30,9 +31,8 @@ std::string readAll(const std::filesystem::path& p) {
 
 TEST(SplashToMenuTest, TheStartUpMakesAnalyticsReadyAndAMenuPanelShowsItsInterstitial) {
     FirebaseInit::isFirebaseReady = false;
-    char pattern[] = "/tmp/dustline-ads-XXXXXX";
-    ASSERT_TRUE(mkdtemp(pattern));
-    const std::filesystem::path dir = pattern;
+    TempDir tmp("dustline-ads");
+    const std::filesystem::path& dir = tmp.path();
     {
         GameApp game;
         LaunchOptions o;
@@ -73,7 +73,6 @@ TEST(SplashToMenuTest, TheStartUpMakesAnalyticsReadyAndAMenuPanelShowsItsInterst
         EXPECT_EQ(Time::timeScale(), 1.0f);
     }
     FirebaseInit::isFirebaseReady = false;
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "content/GameApp.h"
 #include "services/EventLogAnalytics.h"
+#include "support/TempDir.h"
 
 namespace dl {
 namespace {
@@ -16,8 +17,8 @@ namespace {
 namespace fs = std::filesystem;
 
 TEST(SecurityTest, ThePushTokenReachesNoFileOfTheDataDirectory) {
-    char pattern[] = "/tmp/dustline-security-XXXXXX";
-    const fs::path dir = ::mkdtemp(pattern);
+    dl::test::TempDir tmp("dustline-security");
+    const fs::path& dir = tmp.path();
     std::string token;
     {
         GameApp app;
@@ -47,7 +48,6 @@ TEST(SecurityTest, ThePushTokenReachesNoFileOfTheDataDirectory) {
     }
     EXPECT_GE(files, 3);  // the store, the log, the analytics events
     EXPECT_TRUE(sawLog);  // its arrival is logged, only that
-    fs::remove_all(dir);
 }
 
 }  // namespace

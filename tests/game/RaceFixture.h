@@ -22,6 +22,7 @@
 #include "platform/Prefs.h"
 #include "platform/Time.h"
 #include "services/EventLogAnalytics.h"
+#include "support/TempDir.h"
 
 namespace racetest {
 
@@ -29,20 +30,13 @@ namespace racetest {
 class Game {
 public:
     Game() {
-        char tmpl[] = "/tmp/dl-race-XXXXXX";
-        const char* made = mkdtemp(tmpl);
-        dir_ = made ? made : "/tmp/dl-race-fallback";
         dl::LaunchOptions o;
-        o.dataDir = dir_;
+        o.dataDir = dir_.path();
         o.echoLog = false;
         std::string message;
         opened_ = app_.open(o, &message);
         EXPECT_TRUE(opened_) << message;
         FirebaseInit::isFirebaseReady = true;
-    }
-    ~Game() {
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
     Game(const Game&) = delete;
 
@@ -129,7 +123,7 @@ public:
     }
 
 private:
-    std::filesystem::path dir_;
+    dl::test::TempDir dir_{"dl-race"};  // before the game: it goes after it
     dl::GameApp app_;
     bool opened_ = false;
     dl::Vec3 before_;

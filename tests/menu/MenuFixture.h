@@ -18,22 +18,19 @@
 #include "platform/GameObject.h"
 #include "platform/UI.h"
 #include "services/EventLogAnalytics.h"
+#include "support/TempDir.h"
 
 namespace menutest {
 
 class GameTest : public ::testing::Test {
 protected:
     GameTest() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "dl-menu-XXXXXX").string();
-        dir = mkdtemp(pattern.data());
         FirebaseInit::isFirebaseReady = true;
         UI_Manager::Mode = RaceMode;
         open();
     }
     ~GameTest() override {
         app.reset();
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
     }
 
     void open() {
@@ -112,7 +109,8 @@ protected:
         return false;
     }
 
-    std::filesystem::path dir;
+    dl::test::TempDir tmp{"dl-menu"};
+    const std::filesystem::path& dir = tmp.path();
     std::unique_ptr<dl::GameApp> app;
 
 private:

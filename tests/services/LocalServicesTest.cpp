@@ -9,18 +9,15 @@
 #include "services/LocalServices.h"
 #include "services/SimulatedHttp.h"
 #include "support/EngineFixture.h"
+#include "support/TempDir.h"
 
 namespace dl::test {
 namespace {
 
 class LocalServicesTest : public EngineTest {
 protected:
-    LocalServicesTest() {
-        char pattern[] = "/tmp/dustline-services-XXXXXX";
-        dir = mkdtemp(pattern);
-    }
-    ~LocalServicesTest() override { std::filesystem::remove_all(dir); }
-    std::filesystem::path dir;
+    TempDir tmp{"dustline-services"};
+    const std::filesystem::path& dir = tmp.path();
 };
 
 TEST_F(LocalServicesTest, AttributionAppendsOneLinePerRecord) {

@@ -24,6 +24,7 @@
 #include "services/LocalAppServices.h"
 #include "services/LocalServices.h"
 #include "support/EngineFixture.h"
+#include "support/TempDir.h"
 
 namespace dl::test {
 namespace {
@@ -46,15 +47,8 @@ void PrintTo(const Fault& f, std::ostream* os) { *os << f.name; }
 
 class NetworkFaultTest : public EngineTest, public ::testing::WithParamInterface<Fault> {
 protected:
-    NetworkFaultTest() {
-        char pattern[] = "/tmp/dustline-netfault-XXXXXX";
-        dir = mkdtemp(pattern);
-        FirebaseInit::isFirebaseReady = false;
-    }
-    ~NetworkFaultTest() override {
-        FirebaseInit::isFirebaseReady = false;
-        std::filesystem::remove_all(dir);
-    }
+    NetworkFaultTest() { FirebaseInit::isFirebaseReady = false; }
+    ~NetworkFaultTest() override { FirebaseInit::isFirebaseReady = false; }
 
     // The game's services as a windowed run makes them: real requests for the probe and the fetch.
     void startServices(const std::string& probeUrl, const std::string& configUrl) {
@@ -106,7 +100,8 @@ protected:
     }
     AdsManager& ads() { return *AdsManager::Instance; }
 
-    std::filesystem::path dir;
+    TempDir tmp{"dustline-netfault"};
+    const std::filesystem::path& dir = tmp.path();
     LocalHttpServer server;
     // Declared after the server: its requests end before the server goes.
     std::unique_ptr<LocalServices> services;
