@@ -82,6 +82,7 @@ void ParticleBuffer::giveBack() {
 }
 
 void ParticleSystem::awake() {
+    // Room beyond the buffer's usual while the scene is built (emit makes it for a maximum raised later).
     if (maxParticles > 0) particles_.reserve(static_cast<size_t>(maxParticles));
     if (playOnAwake) play();
 }
@@ -91,8 +92,6 @@ void ParticleSystem::play() {
     playing_ = true;
     playTime_ = 0;
     emitAccumulator_ = 0;
-    if (maxParticles > 0 && particles_.capacity() < static_cast<size_t>(maxParticles))
-        particles_.reserve(static_cast<size_t>(maxParticles));
     if (burstCount > 0) emit(burstCount);
 }
 
