@@ -92,7 +92,6 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
                 return false;
             }
             o.seed = s;
-            o.seeded = true;
         } else if (a == "--script") {
             if (!value(v)) return false;
             o.script = v;
@@ -146,8 +145,8 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
         message = "--autoplay cannot be used with --script: the script plays";
         return false;
     }
-    if (o.profileRace == 0 && (o.aiRiders >= 0 || o.seeded || racesGiven)) {
-        message = std::string(o.aiRiders >= 0 ? "--ai" : o.seeded ? "--seed" : "--races") + " needs --profile-race LEVEL";
+    if (o.profileRace == 0 && (o.aiRiders >= 0 || o.seed.has_value() || racesGiven)) {
+        message = std::string(o.aiRiders >= 0 ? "--ai" : o.seed.has_value() ? "--seed" : "--races") + " needs --profile-race LEVEL";
         return false;
     }
     if (o.profileRace > 0) {

@@ -2,6 +2,7 @@
 #pragma once
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,7 @@ struct Options {
     int profileRace = 0;   // race level, counted from 1 as the menu shows it; 0: no profiling
     int aiRiders = -1;     // AI riders to race against; -1: the level's own
     int races = 1;         // races in a row in one process (a soak), reloading the scene each time
-    bool seeded = false;   // --seed given
-    uint32_t seed = 0;
+    std::optional<uint32_t> seed;  // --seed, when given
 };
 
 // False with a message for an unknown option or a bad value.

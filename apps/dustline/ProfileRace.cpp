@@ -239,7 +239,7 @@ int runProfileRace(const Options& o, const LaunchOptions& launch, std::ostream& 
                 int raceIndex = 0;
                 int64_t raceFrame = 0;
                 uint64_t steadyFrames = 0, steadyAllocations = 0;
-                if (o.seeded) varyRace(engine.world(), *gm, o.seed);
+                if (o.seed) varyRace(engine.world(), *gm, *o.seed);
                 // One frame, timed; its allocations count while the race is steady: the riders
                 // under way (5 s in) and nobody across the finish yet.
                 auto step = [&](double frameDt) {
@@ -261,7 +261,7 @@ int runProfileRace(const Options& o, const LaunchOptions& launch, std::ostream& 
                         // The retry's reload happened at the end of this frame: a new race.
                         race = after;
                         raceFrame = 0;
-                        if (o.seeded) varyRace(engine.world(), *after, o.seed + static_cast<uint32_t>(raceIndex));
+                        if (o.seed) varyRace(engine.world(), *after, *o.seed + static_cast<uint32_t>(raceIndex));
                     }
                 };
 
@@ -291,7 +291,7 @@ int runProfileRace(const Options& o, const LaunchOptions& launch, std::ostream& 
                 double simulated = static_cast<double>(frames) * dt;
                 char line[200];
                 out << "Profile of race level " << o.profileRace << ": " << (race ? race->spawnedRiders.size() : 0) << " AI riders, " << o.fps
-                    << " frames a second, " << (o.seeded ? "seed " + std::to_string(o.seed) : std::string("no seed")) << "\n";
+                    << " frames a second, " << (o.seed ? "seed " + std::to_string(*o.seed) : std::string("no seed")) << "\n";
                 std::snprintf(line, sizeof line, "Race scene load   %.1f ms\n", loadMs);
                 out << line;
                 out << "Frames            " << frames << "\n";
