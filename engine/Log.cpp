@@ -1,6 +1,7 @@
 #include "engine/Log.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/Engine.h"
 
@@ -13,10 +14,23 @@ Log::~Log() {
     if (file_) std::fclose(file_);
 }
 
+std::filesystem::path Log::previousFile(const std::filesystem::path& p) {
+    std::filesystem::path prev = p;
+    prev.replace_extension();
+    return prev.string() + ".1" + p.extension().string();
+}
+
 void Log::setFile(const std::filesystem::path& p) {
     std::lock_guard lock(m_);
     if (file_) std::fclose(file_);
-    file_ = std::fopen(p.c_str(), "a");
+    file_ = nullptr;
+    fileBytes_ = 0;
+    std::error_code ec;
+    // The last start's log is what a player sends with a report of what went wrong, so it is kept.
+    if (std::filesystem::exists(p, ec)) std::filesystem::rename(p, previousFile(p), ec);
+    if (ec && echoToStderr) std::fprintf(stderr, "warning: cannot keep the previous log as %s: %s\n", previousFile(p).c_str(), ec.message().c_str());
+    file_ = std::fopen(p.c_str(), "w");
+    if (!file_ && echoToStderr) std::fprintf(stderr, "warning: cannot write the log file %s\n", p.c_str());
 }
 
 void Log::write(Debug::Severity s, std::string_view text) {
@@ -26,8 +40,16 @@ void Log::write(Debug::Severity s, std::string_view text) {
     // The message is data, never a format: it is written with "%s" or as bytes.
     if (echoToStderr) std::fprintf(stderr, "%s%.*s\n", pre, static_cast<int>(text.size()), text.data());
     if (file_) {
-        std::fprintf(file_, "%s%.*s\n", pre, static_cast<int>(text.size()), text.data());
-        std::fflush(file_);
+        const size_t line = std::strlen(pre) + text.size() + 1;
+        if (fileBytes_ + line <= fileCap) {
+            std::fprintf(file_, "%s%.*s\n", pre, static_cast<int>(text.size()), text.data());
+            fileBytes_ += line;
+        } else {
+            std::fprintf(file_, "The log file reached its limit of %zu bytes; later messages are not written to it.\n", fileCap);
+            std::fclose(file_);
+            file_ = nullptr;
+        }
+        if (file_) std::fflush(file_);
     }
     // Longer than the whole ring: its end is kept.
     if (text.size() > kTextCap) text.remove_prefix(text.size() - kTextCap);

@@ -1,5 +1,7 @@
 // The debug log: each message goes to standard error and log.txt, and stays in memory so tests
-// and scripts can read the messages back by their text.
+// and scripts can read the messages back by their text. The file is bounded: each start begins a
+// new one and keeps the previous start's as log.1.txt, and writing stops (with a last line saying
+// so) once a file reaches its cap, so a player's data directory never grows with the hours played.
 #pragma once
 #include <cstdio>
 #include <filesystem>
@@ -20,8 +22,13 @@ public:
     Log();
     ~Log();
     void write(Debug::Severity s, std::string_view text);
+    // Starts a new log file at p; an existing one is kept beside it as its ".1" (log.1.txt).
     void setFile(const std::filesystem::path& p);
     bool echoToStderr = true;
+    // Bytes a log file may take; the closing line is allowed beyond it.
+    size_t fileCap = kFileCap;
+    static constexpr size_t kFileCap = size_t{8} << 20;
+    static std::filesystem::path previousFile(const std::filesystem::path& p);
 
     // Messages are numbered from 0 for the whole run; the oldest are dropped once more than kCap
     // messages or kTextCap bytes of text are kept.
@@ -46,6 +53,7 @@ private:
     uint64_t first_ = 0;             // the oldest kept
     uint64_t bytes_ = 0;             // text
     std::FILE* file_ = nullptr;
+    size_t fileBytes_ = 0;
 };
 
 }  // namespace dl

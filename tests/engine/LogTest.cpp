@@ -1,10 +1,14 @@
 // The debug log's memory: the messages kept read back exactly, across the end of its rings, and
-// the oldest go once the message or text cap is reached.
+// the oldest go once the message or text cap is reached; the file starts anew each start, keeps
+// the last one, and stops at its cap.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "engine/Log.h"
+#include "support/TempDir.h"
 
 namespace {
 
@@ -76,6 +80,51 @@ TEST(LogTest, LongMessagesAreBoundByTheTextCap) {
     log.write(Severity::Info, "");
     ASSERT_TRUE(log.get(log.size() - 1, e));
     EXPECT_EQ(e.text, "");
+}
+
+std::string fileText(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(LogTest, EachStartBeginsANewFileAndKeepsTheLastOne) {
+    dl::test::TempDir dir("dl-log");
+    const auto file = dir.path() / "log.txt", previous = dir.path() / "log.1.txt";
+    EXPECT_EQ(Log::previousFile(file), previous);
+    for (const char* start : {"first", "second", "third"}) {
+        Log log;
+        log.echoToStderr = false;
+        log.setFile(file);
+        log.write(Severity::Info, start);
+        log.write(Severity::Warning, "again");
+    }
+    EXPECT_EQ(fileText(file), "third\nwarning: again\n");
+    EXPECT_EQ(fileText(previous), "second\nwarning: again\n");
+}
+
+TEST(LogTest, TheFileStopsAtItsCapWithALastLineAndMemoryKeepsEverything) {
+    dl::test::TempDir dir("dl-log");
+    const auto file = dir.path() / "log.txt";
+    Log log;
+    log.echoToStderr = false;
+    log.fileCap = 1000;
+    log.setFile(file);
+    for (int i = 0; i < 500; ++i) log.write(Severity::Info, "Player is on Ground " + std::to_string(i));
+    const std::string text = fileText(file);
+    const std::string last = "The log file reached its limit of 1000 bytes; later messages are not written to it.\n";
+    ASSERT_GT(text.size(), last.size());
+    EXPECT_EQ(text.substr(text.size() - last.size()), last);
+    const std::string body = text.substr(0, text.size() - last.size());
+    EXPECT_LE(body.size(), 1000u);
+    EXPECT_GT(body.size(), 1000u - 30);  // filled up to the line that did not fit
+    EXPECT_EQ(body.substr(0, 23), "Player is on Ground 0\nP");
+    EXPECT_EQ(body.back(), '\n');
+    // Later messages: not in the file, still read back from memory.
+    log.write(Severity::Info, "after the cap");
+    EXPECT_EQ(fileText(file), text);
+    Log::Entry e;
+    ASSERT_TRUE(log.get(log.size() - 1, e));
+    EXPECT_EQ(e.text, "after the cap");
 }
 
 }  // namespace
