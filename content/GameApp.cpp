@@ -40,6 +40,11 @@ GameApp::~GameApp() {
 }
 
 bool GameApp::open(const LaunchOptions& o, std::string* message) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(assetsDir() / "scenes", ec)) {
+        if (message) *message = "the game's data files are missing: there is no " + (assetsDir() / "scenes").string();
+        return false;
+    }
     std::filesystem::path dir = o.dataDir.empty() ? defaultDataDir() : o.dataDir;
     if (!prepareDataDir(dir, message)) return false;
     lock_ = InstanceLock::acquire(dir, message);

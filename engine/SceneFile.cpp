@@ -365,20 +365,4 @@ GameObject* lastLoaded(const std::string& id) {
 
 }  // namespace SceneFile
 
-const std::filesystem::path& assetsDir() {
-    static const std::filesystem::path dir = [] {
-        if (const char* e = std::getenv("DUSTLINE_ASSETS"); e && *e) return std::filesystem::path(e);
-        std::error_code ec;
-        auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-        if (!ec) {
-            auto installed = exe.parent_path().parent_path() / "share" / "dustline" / "assets";
-            if (std::filesystem::exists(installed, ec)) return installed;
-        }
-        return std::filesystem::path(DL_SOURCE_ASSETS);
-    }();
-    return dir;
-}
-
-std::filesystem::path assetPath(std::string_view relative) { return assetsDir() / std::string(relative); }
-
 }  // namespace dl

@@ -20,6 +20,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/AssetsDir.h"
+
 namespace dl {
 
 class GameObject;
@@ -35,8 +37,5 @@ void beginScene();
 GameObject* lastLoaded(const std::string& id);
 }  // namespace SceneFile
 
-// The folder of data files: $DUSTLINE_ASSETS, else assets/ beside the executable's install, else the source tree's.
-const std::filesystem::path& assetsDir();
-std::filesystem::path assetPath(std::string_view relative);
 
 }  // namespace dl

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets up, builds and starts the game: in a window when there is a display, headless otherwise.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages Dustline builds and tests with. Quick when all are present.
 set -euo pipefail
 PKGS=(
@@ -8,6 +9,7 @@ PKGS=(
   libbullet-dev libsqlite3-dev nlohmann-json3-dev libcurl4-openssl-dev libstb-dev
   xvfb xauth xdotool imagemagick python3 bc
   clang libclang-rt-14-dev
+  desktop-file-utils appstream lintian dpkg-dev
 )
 missing=()
 for p in "${PKGS[@]}"; do

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sets up, builds and runs every test. With --sanitize first: the same under AddressSanitizer and
 # UndefinedBehaviorSanitizer, built by the sanitize preset into build-sanitize/.
 set -euo pipefail

@@ -26,7 +26,16 @@ const char* usageText() {
            "                      last frame (with --script) to FILE as PNG, then exit; with\n"
            "                      SDL_VIDEODRIVER=offscreen no display is needed\n"
            "  --autoplay          a bot rides the player's bike to the finish in every mode; with\n"
-           "                      --headless: race level 1, then the finish table, then exit\n"
+           "                      --headless: the level of --mode and --level (race level 1 when\n"
+           "                      neither is given), then its result, then exit (status 0 when the\n"
+           "                      level was completed, 1 when it was lost, 2 when it does not exist)\n"
+           "  --mode MODE         start on a level of MODE: race, stunt, arena or challenge, as if\n"
+           "                      chosen in the menu (level 1 without --level); headless it needs\n"
+           "                      --autoplay. A race prints the ranking, the other modes the time\n"
+           "                      ridden and, in the arena, the ground's best time\n"
+           "  --level N           with --mode: the level, 1 is the first\n"
+           "  --ground GROUND     with --mode arena: the ground, green, snow or desert (default: the\n"
+           "                      last one chosen)\n"
            "  --profile-race LEVEL\n"
            "                      ride race level LEVEL (1 is the first) headless with the bot on the\n"
            "                      fixed clock of --fps, then print the frames, wall time, real-time\n"
@@ -42,6 +51,11 @@ const char* usageText() {
            "  --version           show the version\n";
 }
 
+const char* modeWord(int mode) {
+    static const char* const words[] = {"race", "stunt", "arena", "challenge"};
+    return mode >= 1 && mode <= 4 ? words[mode - 1] : "";
+}
+
 static bool toInt(const std::string& s, int& out) {
     auto r = std::from_chars(s.data(), s.data() + s.size(), out);
     return r.ec == std::errc{} && r.ptr == s.data() + s.size();
@@ -49,6 +63,7 @@ static bool toInt(const std::string& s, int& out) {
 
 bool parseOptions(const std::vector<std::string>& args, Options& o, std::string& message) {
     bool racesGiven = false;
+    bool levelGiven = false;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         auto value = [&](std::string& out) {
@@ -83,6 +98,32 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
             }
             (a == "--profile-race" ? o.profileRace : a == "--ai" ? o.aiRiders : o.races) = n;
             if (a == "--races") racesGiven = true;
+        } else if (a == "--mode") {
+            if (!value(v)) return false;
+            o.mode = 0;
+            for (int m = 1; m <= 4; ++m)
+                if (v == modeWord(m)) o.mode = m;
+            if (o.mode == 0) {
+                message = "option --mode needs race, stunt, arena or challenge, not '" + v + "'";
+                return false;
+            }
+        } else if (a == "--level") {
+            if (!value(v)) return false;
+            if (!toInt(v, o.level) || o.level < 1 || o.level > 999) {
+                message = "option --level needs a whole number from 1 to 999, not '" + v + "'";
+                return false;
+            }
+            levelGiven = true;
+        } else if (a == "--ground") {
+            if (!value(v)) return false;
+            static const char* const grounds[] = {"green", "snow", "desert"};
+            o.ground = -1;
+            for (int g = 0; g < 3; ++g)
+                if (v == grounds[g]) o.ground = g;
+            if (o.ground < 0) {
+                message = "option --ground needs green, snow or desert, not '" + v + "'";
+                return false;
+            }
         } else if (a == "--seed") {
             if (!value(v)) return false;
             uint32_t s = 0;
@@ -154,6 +195,25 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
                           : !o.screenshot.empty() ? "--screenshot" : !o.scene.empty() ? "--scene" : nullptr;
         if (clash) {
             message = std::string("--profile-race cannot be used with ") + clash + ": the profiler rides the race headless to its end";
+            return false;
+        }
+    }
+    if (levelGiven && o.mode == 0) {
+        message = "--level needs --mode race|stunt|arena|challenge";
+        return false;
+    }
+    if (o.ground >= 0 && o.mode != 3) {
+        message = "--ground needs --mode arena: only the arena has grounds";
+        return false;
+    }
+    if (o.mode != 0) {
+        const char* clash = !o.script.empty() ? "--script" : o.profileRace > 0 ? "--profile-race" : !o.scene.empty() ? "--scene" : nullptr;
+        if (clash) {
+            message = std::string("--mode cannot be used with ") + clash + ": it chooses the level itself";
+            return false;
+        }
+        if (o.headless && !o.autoplay) {
+            message = "--mode with --headless needs --autoplay: without a window only the bot can ride";
             return false;
         }
     }

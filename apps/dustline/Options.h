@@ -31,10 +31,18 @@ struct Options {
     int aiRiders = -1;     // AI riders to race against; -1: the level's own
     int races = 1;         // races in a row in one process (a soak), reloading the scene each time
     std::optional<uint32_t> seed;  // --seed, when given
+    // A level to start on, as the menu hands one over: the mode number (1 race, 2 stunt, 3 arena,
+    // 4 challenge; 0: none chosen), the level counted from 1 and the arena ground (0 green,
+    // 1 snow, 2 desert; -1: the stored one).
+    int mode = 0;
+    int level = 1;
+    int ground = -1;
 };
 
 // False with a message for an unknown option or a bad value.
 bool parseOptions(const std::vector<std::string>& args, Options& out, std::string& message);
 const char* usageText();
+// "race", "stunt", "arena", "challenge" for mode numbers 1 to 4.
+const char* modeWord(int mode);
 
 }  // namespace dl

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <memory>
 
+#include "apps/dustline/LevelStart.h"
 #include "apps/dustline/ScriptSession.h"
 #include "engine/LinuxDevice.h"
 #include "engine/Scenes.h"
@@ -143,10 +144,18 @@ WindowSettings settingsFor(const Options& o) {
 int runWindow(GameApp& app, const Options& o) {
     Engine& e = app.engine();
     e.setDevice(std::make_unique<LinuxDevice>());
-    bool loaded = o.scene.empty() ? app.loadFirstScene() : e.scenes().loadNow(o.scene);
-    if (!loaded && !o.scene.empty()) {
-        std::fprintf(stderr, "dustline: there is no scene named '%s'\n", o.scene.c_str());
-        return 2;
+    if (o.mode != 0) {
+        std::string why;
+        if (!startLevel(e, o, why)) {
+            std::fprintf(stderr, "dustline: %s\n", why.c_str());
+            return 2;
+        }
+    } else {
+        bool loaded = o.scene.empty() ? app.loadFirstScene() : e.scenes().loadNow(o.scene);
+        if (!loaded && !o.scene.empty()) {
+            std::fprintf(stderr, "dustline: there is no scene named '%s'\n", o.scene.c_str());
+            return 2;
+        }
     }
     HouseAdOverlay ads(app.localServices().ads());
     GameWindowOptions w;

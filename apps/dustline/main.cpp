@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "apps/dustline/LevelStart.h"
 #include "apps/dustline/Options.h"
 #include "apps/dustline/ProfileRace.h"
 #include "apps/dustline/ScriptSession.h"
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
     // In the window the bot rides whichever race the player starts.
     if (opt.autoplay && !opt.headless) AutoplayBot::install();
     if (!opt.headless) return dl::runWindow(app, opt);
-    if (opt.autoplay) return AutoplayBot::runHeadlessDemo(app.engine(), std::cout, opt.fps);
+    if (opt.autoplay) return dl::runAutoplayLevel(app.engine(), opt, std::cout, std::cerr);
     app.loadFirstScene();
     app.run(opt.frames, opt.fps);
     return 0;

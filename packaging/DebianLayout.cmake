@@ -1,0 +1,20 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Run by CPack on its staging folder before the .deb is made: the program goes from usr/bin to
+# usr/games, where Debian keeps games. The installed game finds its data from either place.
+file(GLOB_RECURSE programs LIST_DIRECTORIES false "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/usr/bin/dustline")
+if(NOT programs)
+  file(GLOB_RECURSE programs LIST_DIRECTORIES false "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/usr/bin/dustline")
+endif()
+if(NOT programs)
+  message(FATAL_ERROR "DebianLayout: no usr/bin/dustline under ${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
+endif()
+foreach(p ${programs})
+  get_filename_component(bin ${p} DIRECTORY)
+  get_filename_component(usr ${bin} DIRECTORY)
+  file(MAKE_DIRECTORY ${usr}/games)
+  file(RENAME ${p} ${usr}/games/dustline)
+  file(GLOB left ${bin}/*)
+  if(NOT left)
+    file(REMOVE_RECURSE ${bin})
+  endif()
+endforeach()
