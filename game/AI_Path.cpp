@@ -40,7 +40,9 @@ void AI_Path::startRacing() {
     activator = true;
 }
 
-void AI_Path::update() {
+// Late, after every frame tick: the path follower, which starts later and so ticks later, pitches
+// the rider with the slope, and the rider must end the frame upright.
+void AI_Path::lateUpdate() {
     if (!activator) return;
     float heading = gameObject().eulerAngles().y;
     gameObject().setRotation(dl::Quat::angleAxis(heading, dl::Vec3::up()));

@@ -13,7 +13,7 @@ public:
     std::vector<dl::Ref<dl::GameObject>> Wheel;
 
     void start() override;
-    void update() override;
+    void lateUpdate() override;
     void onTriggerEnter(dl::Collider& other) override;
 
 private:

@@ -37,6 +37,10 @@ void CalculateBestTime::StopTimer() {
         SaveBestTime();
     }
     UpdateTimeDisplay(elapsed, bestTime);
+    // The complete panel's run time is the stopped time, not the last frame's: a run that sets
+    // the best then reads the same figure in both.
+    if (GameManager* gm = GameManager::Instance.get(); gm && gm->m_CurrentTimeTextDisplay)
+        gm->m_CurrentTimeTextDisplay->text = prefs::formatF2(elapsed) + "s";
 }
 
 void CalculateBestTime::LoadBestTime() {

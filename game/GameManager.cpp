@@ -465,7 +465,16 @@ void GameManager::LevelComplete() {
 }
 
 void GameManager::LevelFailed() {
-    levelDecided = true;
+    // A level fails once, however many ways it fails (a second water volume, water during the
+    // riders' countdown, the countdown after water): the fail panel, its event and its ad once.
+    if (levelFailed) return;
+    levelFailed = levelDecided = true;
+    // A failed race has nothing left to count down to.
+    if (aiDecision || playerDecision) {
+        aiDecision = playerDecision = false;
+        setActive(textBG, false);
+        setObjectActive(decisionText, false);
+    }
     setActive(FailPanel, true);
     setActive(Bike_Controlls, false);
     if (gameMode == 2) {
@@ -681,6 +690,7 @@ DL_DESCRIBE(GameManager, dl::Component) {
         .field("aiDecision", &GameManager::aiDecision)
         .field("playerDecision", &GameManager::playerDecision)
         .field("levelDecided", &GameManager::levelDecided)
+        .field("levelFailed", &GameManager::levelFailed)
         .field("timer", &GameManager::timer)
         .staticField("Instance", &GameManager::Instance)
         .field("gameMode", &GameManager::gameMode)

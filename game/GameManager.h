@@ -43,6 +43,8 @@ public:
     // Set once the level is won or lost: a later finish then decides nothing, so a race that was
     // won cannot also fail, nor a failed level pay out.
     bool levelDecided = false;
+    // Set by the first fail; every later one is ignored.
+    bool levelFailed = false;
     float timer = 7;
     static dl::Ref<GameManager> Instance;
     int32_t gameMode = 0;

@@ -11,23 +11,37 @@ int32_t TyreCollide::GetTextureIndex(const std::string& textureName) const {
 }
 
 void TyreCollide::start() {
+    if (!terrain && playerTransform) terrain = dl::Terrain::activeAt(playerTransform->position());
     terrainData = terrain ? &terrain->terrainData : nullptr;
+    if (!terrain) offTerrain("there is no terrain under the rider");
     waterTextureIndex = GetTextureIndex("Water");
     grassTextureIndex = GetTextureIndex("Grass");
     rockGrassTextureIndex = GetTextureIndex("RockGrass");
     groundTextureIndex = GetTextureIndex("Ground");
 }
 
+void TyreCollide::offTerrain(const std::string& why) {
+    if (warned_) return;
+    warned_ = true;
+    dl::Debug::warning("TyreCollide on " + gameObject().name + ": " + why + ", so no surface is shown");
+}
+
 void TyreCollide::update() {
-    // Off a terrain that is switched off (another mode's ground) nothing is sampled.
-    if (!terrain || !playerTransform || !terrain->gameObject().activeInHierarchy()) return;
+    if (!terrain || !playerTransform) return;
+    if (!terrain->gameObject().activeInHierarchy()) {
+        offTerrain("its terrain " + terrain->gameObject().name + " is switched off");
+        return;
+    }
     const dl::TerrainData& data = terrain->terrainData;
     dl::Vec3 rider = playerTransform->position();
     dl::Vec3 origin = terrain->gameObject().position();
     if (data.size.x <= 0 || data.size.z <= 0) return;
     int x = static_cast<int>(dl::roundHalfEven((rider.x - origin.x) / data.size.x * static_cast<float>(data.alphamapWidth - 1)));
     int z = static_cast<int>(dl::roundHalfEven((rider.z - origin.z) / data.size.z * static_cast<float>(data.alphamapHeight - 1)));
-    if (x < 0 || z < 0 || x >= data.alphamapWidth || z >= data.alphamapHeight) return;
+    if (x < 0 || z < 0 || x >= data.alphamapWidth || z >= data.alphamapHeight) {
+        offTerrain("the rider is outside its terrain " + terrain->gameObject().name);
+        return;
+    }
 
     struct Surface {
         int32_t layer;

@@ -9,6 +9,8 @@
 class TyreCollide : public dl::Component {
     DL_COMPONENT(TyreCollide)
 public:
+    // Left unset on a bike that serves every mode: it then reads the terrain under the rider when
+    // it starts, the ground of whichever mode and level it was placed on.
     dl::Ref<dl::Terrain> terrain;
     dl::Ref<dl::GameObject> playerTransform;
     // The terrain's data, taken at start; only read while `terrain` is alive.
@@ -19,4 +21,9 @@ public:
     int32_t GetTextureIndex(const std::string& textureName) const;
     void start() override;
     void update() override;
+
+private:
+    // A terrain that is switched off or not under the rider is scene data gone wrong: said once.
+    void offTerrain(const std::string& why);
+    bool warned_ = false;
 };

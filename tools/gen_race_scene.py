@@ -279,7 +279,8 @@ def bike_template(i, bike):
         comp("MotorbikeController", {k: bike[k] for k in ("power", "handling", "braking", "nitro")}),
         comp("Player"),
         comp("MudEffect", {"mudFrictionMultiplier": 0.5}),
-        comp("TyreCollide", {"terrain": ref("raceTerrain"), "playerTransform": ref(t),
+        # No terrain named: the bike serves every mode and reads the ground it is placed on.
+        comp("TyreCollide", {"playerTransform": ref(t),
                              "water": ref(t + "_WaterFx"), "grass": ref(t + "_GrassFx"),
                              "rockGrass": ref(t + "_RockGrassFx"), "Ground": ref(t + "_GroundFx")}),
     ], children=[
@@ -308,6 +309,8 @@ def ai_template(kind, i, rider):
     ], children=[
         obj("Body", pos=[0, 0.6, 0], components=[comp("Renderer", {"mesh": "bike", "sharedMaterials": ["AI_" + kind]})]),
         obj("NameHolder", pos=[0, 2.1, 0], children=[obj("Name", components=[comp("Text", {"text": rider["name"], "fontSize": 28})])]),
+        # Seated as the player's rider is, in the team's colour.
+        obj("Rider", pos=[0, 1.0, -0.1], components=[comp("Renderer", {"mesh": "rider", "sharedMaterials": ["AI_" + kind]})]),
     ] + wheels)
 
 
@@ -378,8 +381,27 @@ def pond_beside(ground, track, frac, side, lateral, radius=6.0, depth=1.2):
     return p
 
 
+WATER_DRIFT = [-0.04, 0.015]  # texture units a second: a slow current across the pond
+
+
+def water_surface(lift, width, tilt=(0.0, 0.0)):
+    # A thin disc, round like the painted pond, its texture scrolled by its own component.
+    return obj("Surface", pos=[0, lift, 0], euler=[tilt[0], 0, tilt[1]], scale=[width, 0.04, width], components=[
+        comp("Renderer", {"mesh": "cylinder", "sharedMaterials": ["Water"]}),
+        comp("Animationtexture", {"Animationspeed": WATER_DRIFT})])
+
+
 def pond_volume(ground, p, radius=6.0):
-    return trigger("Pond", "water", on(ground, p), [radius * 2, 3, radius * 2])
+    """The water volume over a pond's bed, with the water lying along the bed: ponds sit on
+    sloping ground, so the surface leans with it a little above the bed."""
+    def h(dx, dz):
+        return ground.sample(p[0] + dx, p[1] + dz)
+    gx = (h(3, 0) - h(-3, 0)) / 6
+    gz = (h(0, 3) - h(0, -3)) / 6
+    centre = (h(0, 0) + h(3, 0) + h(-3, 0) + h(0, 3) + h(0, -3)) / 5
+    tilt = (round(-math.degrees(math.atan(gz)), 2), round(math.degrees(math.atan(gx)), 2))
+    return trigger("Pond", "water", on(ground, p), [radius * 2, 3, radius * 2],
+                   children=[water_surface(round(centre + 0.12 - h(0, 0), 3), radius * 1.7, tilt)])
 
 
 def plan_race(ground, idx, lv, count):
@@ -511,7 +533,8 @@ def arena_level(ground, idx, lv, out):
             children=[obj("Checkpoints", children=cps)]),
         trigger("Finish", "Finish", on(ground, (0, 50)), [16, 8, 3], 0, children=[
             obj("Arch", components=[comp("Renderer", {"mesh": "arch", "sharedMaterials": ["Finish"]})])]),
-        trigger("Pond", "water", on(ground, (rng.choice([-1, 1]) * 52, -10)), [8, 3, 8]),
+        trigger("Pond", "water", on(ground, (rng.choice([-1, 1]) * 52, -10)), [8, 3, 8],
+                children=[water_surface(0.05, 8)]),
         player_line(ground, pid, line),
     ]
     out["arena"].append({

@@ -173,6 +173,8 @@ TEST_F(ArenaModeTest, FirstRunShowsNoBestThenKeepsItsTimeAsTheBest) {
     EXPECT_TRUE(gm.CompletePanel->activeSelf());
     EXPECT_TRUE(gm.m_StatsObjArena->activeSelf());
     EXPECT_EQ(textOf(gm.m_BestTimeTextDisplay), prefs::formatF2(best) + "s");
+    // The run set the best: both read the same figure.
+    EXPECT_EQ(textOf(gm.m_CurrentTimeTextDisplay), textOf(gm.m_BestTimeTextDisplay));
     EXPECT_EQ(textOf(gm.m_CoinsTextDisplayArena), "100");
     EXPECT_FALSE(gm.NextBtn->getComponent<dl::Button>()->interactable);
     EXPECT_TRUE(gm.m_RestartBtn->gameObject().activeSelf());

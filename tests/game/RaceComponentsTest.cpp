@@ -13,6 +13,7 @@
 #include "game/TrackCheckpoints.h"
 #include "game/TrackCheckpointsUI.h"
 #include "game/TyreCollide.h"
+#include "platform/Terrain.h"
 #include "game/Animationtexture.h"
 #include "platform/BikeKit.h"
 #include "platform/Physics.h"
@@ -289,6 +290,50 @@ TEST_F(BareEngineTest, SurfaceLookupWorksWhenALayerIsMissing) {
     EXPECT_FALSE(tyres->rockGrass->activeSelf());
     EXPECT_FALSE(tyres->Ground->activeSelf());
     EXPECT_TRUE(logged("Player is on grass!"));
+}
+
+// Bikes serve every mode, so one left without a terrain reads the one it stands on; a terrain it
+// cannot read (switched off, or not under the rider) is said once rather than passed over.
+TEST_F(BareEngineTest, SurfaceLookupTakesTheGroundUnderTheRiderAndSaysWhenItCannotRead) {
+    auto makeGround = [](const char* name, bool on) {
+        GameObject* g = dl::createObject(name);
+        g->localPosition = {-10, 0, -10};
+        auto* t = g->addComponent<dl::Terrain>();
+        t->terrainData.size = {20, 5, 20};
+        t->terrainData.layers = {{"Water", {10, 10}}, {"Grass", {10, 10}}, {"RockGrass", {10, 10}}, {"Ground", {10, 10}}};
+        t->terrainData.resizeAlphamap(5, 5);
+        t->terrainData.setAlphamap(2, 2, 1, 1.0f);
+        g->setActive(on);
+        return t;
+    };
+    dl::Terrain* off = makeGround("OldGround", false);
+    dl::Terrain* ground = makeGround("Ground", true);
+    auto rider = [](const char* name, dl::Vec3 at, dl::Terrain* reads) {
+        GameObject* r = dl::createObject(name);
+        r->localPosition = at;
+        auto* tyres = r->addComponent<TyreCollide>();
+        tyres->terrain = reads;
+        tyres->playerTransform = r;
+        tyres->grass = dl::createObject(std::string(name) + "Grass");
+        tyres->grass->setActive(false);
+        return tyres;
+    };
+    TyreCollide* unset = rider("Unset", {}, nullptr);
+    TyreCollide* stale = rider("Stale", {}, off);
+    TyreCollide* away = rider("Away", {50, 0, 50}, ground);
+    frames(5);
+    EXPECT_EQ(unset->terrain.get(), ground);
+    EXPECT_TRUE(unset->grass->activeSelf());
+    EXPECT_TRUE(logged("Player is on grass!"));
+    EXPECT_FALSE(stale->grass->activeSelf());
+    EXPECT_FALSE(away->grass->activeSelf());
+    auto count = [&](const std::string& text) {
+        int n = 0;
+        for (auto& t : logTexts()) n += t == text;
+        return n;
+    };
+    EXPECT_EQ(count("TyreCollide on Stale: its terrain OldGround is switched off, so no surface is shown"), 1);
+    EXPECT_EQ(count("TyreCollide on Away: the rider is outside its terrain Ground, so no surface is shown"), 1);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Whole race-mode levels through the real scene: set-up, the start, the finish decision, the
 // ranking and its coins, unlocking, and refused set-ups.
 #include <algorithm>
+#include <cmath>
 
 #include "RaceFixture.h"
 #include "game/AI_Path.h"
@@ -218,6 +219,75 @@ TEST_F(RaceModeTest, RidersLeftAloneRideTheirPathsAcrossTheFinish) {
         EXPECT_EQ(game.rider(i)->getComponent<AI_Path>(), nullptr);
         EXPECT_EQ(game.rider(i)->getComponent<dl::WaypointPathFollower>(), nullptr);
         EXPECT_FALSE(game.rider(i)->getComponent<dl::BoxCollider>()->enabled());
+    }
+}
+
+// The path follower pitches a rider with the slope in the same frame that AI_Path levels it: the
+// rider must still end every frame upright, on the hilliest level too.
+TEST(RaceLevelTest, RidersEndEveryFrameUprightOnTheirPaths) {
+    racetest::Game g;
+    g.choose(1, 12, 0);
+    ASSERT_TRUE(g.load());
+    g.seconds(3.4);
+    dl::Vec3 from = g.rider(0)->position();
+    float worst = 0;
+    for (int f = 0; f < 600; ++f) {
+        g.frames(1);
+        for (size_t i = 0; i < g.gm().spawnedRiders.size(); ++i) {
+            dl::GameObject* r = g.rider(i);
+            if (!r || !r->getComponent<AI_Path>()) continue;  // home: it stays as it crossed
+            float up = (r->rotation() * dl::Vec3::up()).dot(dl::Vec3::up());
+            worst = std::max(worst, std::acos(std::min(up, 1.0f)) * 57.29578f);
+        }
+    }
+    EXPECT_GT(dl::distance(from, g.rider(0)->position()), 50.0f);  // they did ride the hills
+    EXPECT_LT(worst, 0.05f) << "degrees off upright";
+}
+
+// A level fails once, whichever way and however often it fails: the fail panel, its event and
+// its ad come once.
+TEST(RaceLevelTest, AFailedLevelDoesNotFailAgain) {
+    enum Step { Water, Leave, RidersHome, Wait };
+    struct Case {
+        const char* path;
+        int mode;
+        std::vector<Step> steps;
+        const char* event;
+    } cases[] = {
+        {"water twice", 1, {Water, Leave, Water, Wait}, "fail_race_levelno_1"},
+        {"water during the riders' countdown", 1, {RidersHome, Water, Wait}, "fail_race_levelno_1"},
+        {"the riders home after water", 1, {Water, RidersHome, Wait}, "fail_race_levelno_1"},
+        {"water after the riders' countdown failed it", 1, {RidersHome, Wait, Water, Wait}, "fail_race_levelno_1"},
+        {"stunt: water twice, then the clock's time", 2, {Water, Leave, Water, Wait, Wait, Wait, Wait, Wait, Wait, Wait},
+         "fail_stunt_levelno_1"},
+        {"challenge: water twice", 4, {Water, Leave, Water, Wait}, "fail_race_levelno_1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        racetest::Game g;
+        g.choose(c.mode, 0, 0);
+        ASSERT_TRUE(g.load());
+        GameManager& gm = g.gm();
+        if (c.mode == 1) {
+            g.seconds(4);
+        } else {
+            g.seconds(2.5);
+            gm.ContinueBtn();
+        }
+        for (Step s : c.steps) {
+            switch (s) {
+                case Water: g.enter(g.player(), "water"); break;
+                case Leave: g.leave(g.player()); break;
+                case RidersHome:
+                    for (size_t i = 0; i < 5; ++i) g.enter(g.rider(i), "Finish");
+                    break;
+                case Wait: g.seconds(10); break;
+            }
+        }
+        EXPECT_TRUE(gm.FailPanel->activeSelf());
+        EXPECT_FALSE(gm.CompletePanel->activeSelf());
+        EXPECT_EQ(g.eventCount(c.event), 1);
+        EXPECT_FALSE(gm.textBG->activeSelf());  // nothing left to count down to
     }
 }
 

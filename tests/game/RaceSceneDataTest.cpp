@@ -9,6 +9,39 @@
 #include <string>
 
 #include "RaceFixture.h"
+#include "game/Animationtexture.h"
+#include "game/TyreCollide.h"
+#include "platform/BikeKit.h"
+#include "platform/Rendering.h"
+#include "platform/Terrain.h"
+
+namespace {
+
+int surfaceLines(racetest::Game& g) {
+    int n = 0;
+    for (const char* line : {"Player is on water!", "Player is on grass!", "Player is on rock grass!", "Player is on ground!"})
+        n += g.logCount(line);
+    return n;
+}
+
+bool drawsARider(const dl::GameObject& rider) {
+    std::vector<dl::Renderer*> parts;
+    rider.getComponentsInChildren<dl::Renderer>(parts, true);
+    return std::any_of(parts.begin(), parts.end(), [](const dl::Renderer* r) { return r->mesh == "rider"; });
+}
+
+// Degrees between where the rider faces and its path's first point, over the ground.
+float offItsPath(const dl::GameObject& rider) {
+    auto* follower = rider.getComponent<dl::WaypointPathFollower>();
+    if (!follower || !follower->path || follower->path->gameObject().childCount() == 0) return 180;
+    dl::Vec3 to = follower->path->gameObject().child(0)->position() - rider.position();
+    dl::Vec3 ahead = rider.forward();
+    to.y = ahead.y = 0;
+    float c = to.normalized().dot(ahead.normalized());
+    return std::acos(std::clamp(c, -1.0f, 1.0f)) * 57.29578f;
+}
+
+}  // namespace
 
 TEST(RaceSceneDataTest, TheSceneFileIsUpToDateWithTheCatalogue) {
     if (std::system("python3 --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
@@ -50,6 +83,20 @@ TEST(RaceSceneDataTest, EveryLevelOfEveryModeStartsAsTheGameExpects) {
         EXPECT_FALSE(gm.SkipLevelNextBtn->gameObject().activeSelf());
         EXPECT_TRUE(gm.WatchAdSkipLevelBtn->interactable);
         EXPECT_TRUE(gm.TwoXRewardBtn->interactable);
+        // Full-screen ads come from the result and pause panels alone: anything else asking for
+        // one would put an ad over the start of the race.
+        if (const dl::TypeDesc* handler = dl::Registry::get().find("AdHandler")) {
+            int handlers = 0;
+            g.engine().world().forEachObject([&](dl::GameObject* o) {
+                for (auto& c : o->components()) {
+                    if (!c->type().isA(handler)) continue;
+                    ++handlers;
+                    EXPECT_TRUE(o == gm.CompletePanel.get() || o == gm.FailPanel.get() || o == gm.PausedPanel.get()) << o->name;
+                }
+                return true;
+            }, true);
+            EXPECT_EQ(handlers, 3);
+        }
     }
     // Rain and mud come on some race levels, not on all.
     size_t rainy = 0, muddy = 0;
@@ -72,6 +119,11 @@ TEST(RaceSceneDataTest, EveryLevelOfEveryModeStartsAsTheGameExpects) {
                 EXPECT_TRUE(gm.levelData.RainObject[level]);
                 rainy += g.volume("rain") != nullptr;
                 muddy += g.volume("Mud") != nullptr;
+                for (size_t i = 0; i < gm.spawnedRiders.size(); ++i) {
+                    ASSERT_NE(g.rider(i), nullptr);
+                    EXPECT_TRUE(drawsARider(*g.rider(i))) << "AI rider " << i;
+                    EXPECT_LT(offItsPath(*g.rider(i)), 5.0f) << "AI rider " << i;
+                }
             }
             // The bike rests on the ground where it starts.
             g.seconds(1);
@@ -79,6 +131,17 @@ TEST(RaceSceneDataTest, EveryLevelOfEveryModeStartsAsTheGameExpects) {
             g.seconds(1);
             EXPECT_LT(dl::distance(p, g.player()->position()), 0.05f);
             EXPECT_TRUE(gm.Bike_Cam->activeSelf());
+            // The bike reads the ground it stands on, whichever mode placed it there.
+            auto* tyres = g.player()->getComponent<TyreCollide>();
+            ASSERT_NE(tyres, nullptr);
+            EXPECT_TRUE(tyres->terrain && tyres->terrain.get() == dl::Terrain::activeAt(g.player()->position()));
+            EXPECT_GT(surfaceLines(g), 0);
+            // The pond's surface drifts.
+            Animationtexture* drift = nullptr;
+            for (dl::GameObject* c : g.volume("water")->gameObject().children())
+                if (auto* a = c->getComponent<Animationtexture>(); a && c->getComponent<dl::Renderer>()) drift = a;
+            ASSERT_NE(drift, nullptr);
+            EXPECT_FALSE(drift->uvOffset == dl::Vec2{});
         }
     }
     EXPECT_GT(rainy, 0u);
