@@ -74,6 +74,8 @@ void InterstitialManager::RequestInterstitialAd(InterstitialPlacements placement
         return;
     }
     if (showable(entry->interstitialAd)) {
+        // Already behind the cover (a panel that shows and then loads on opening): one offer only.
+        if (coverUp_ || isPlayingInterstitial) return;
         dl::Debug::log("Ads_Logs " + name(placement) + " Already Loaded, Showing Ad");
         ShowInterstitialAd(placement);
         return;
@@ -100,7 +102,7 @@ void InterstitialManager::RequestInterstitialAd(InterstitialPlacements placement
 }
 
 void InterstitialManager::ShowInterstitialAd(InterstitialPlacements placement) {
-    if (isPlayingInterstitial) return;
+    if (isPlayingInterstitial || coverUp_) return;
     InterstitialBase* entry = entryFor(placement);
     if (!entry) return;
     if (entry->config.enabled && showable(entry->interstitialAd)) {
@@ -121,13 +123,16 @@ dl::Routine InterstitialManager::delayedShow(std::shared_ptr<dl::ads::Interstiti
     dl::GameObject* screen = ads && ads->interstitialScreen ? ads->interstitialScreen.get() : nullptr;
     dl::Ref<dl::GameObject> notice = screen ? screen->child(0) : nullptr;
     if (notice) notice->setActive(true);
-    dl::Time::setTimeScale(0);
+    coverUp_ = true;
+    holdPending_ = true;  // lateUpdate sets the time scale to 0
     co_await dl::waitRealSeconds(2);
+    coverUp_ = false;
 
     ads = coordinator();
     if ((ads && ads->stopInter) || isPlayingInterstitial) {
         // Held back: the ad stays loaded for a later show.
         isPlayingInterstitial = false;
+        if (notice) notice->setActive(false);
         hideScreen();
     } else {
         isPlayingInterstitial = true;
@@ -144,11 +149,27 @@ dl::Routine InterstitialManager::delayedShow(std::shared_ptr<dl::ads::Interstiti
         ad->show();
         if (ads) ads->appShowingAd = true;
     }
-    dl::Time::setTimeScale(1);
+    restoreTimeScale();
+}
+
+void InterstitialManager::lateUpdate() {
+    if (!holdPending_) return;
+    holdPending_ = false;
+    timeScaleUnderCover_ = dl::Time::timeScale();
+    dl::Time::setTimeScale(0);
+}
+
+void InterstitialManager::restoreTimeScale() {
+    // A cover that ends within the frame it came up in never held the game.
+    if (holdPending_) {
+        holdPending_ = false;
+        return;
+    }
+    dl::Time::setTimeScale(timeScaleUnderCover_);
 }
 
 dl::Routine InterstitialManager::afterClosed() {
-    dl::Time::setTimeScale(1);
+    restoreTimeScale();
     hideScreen();
     isPlayingInterstitial = false;
     co_await dl::nextFrame();

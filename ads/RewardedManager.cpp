@@ -103,18 +103,49 @@ void RewardedManager::RequestRewarded(std::function<void()> function, RewardedPl
             return;
         }
     }
-    // Already holding a showable ad: straight to the show, the request panel stays up.
+    // Already holding a showable ad: straight to the show, and out from behind the request panel as
+    // a load would bring the game, so nothing is left frozen under it once the ad has gone.
+    dl::Time::setTimeScale(1);
+    if (ads) setActive(ads->rewardedRequestPanel, false);
     showStep();
 }
 
 void RewardedManager::onLoadFailed(const std::string& errorText) {
     dl::Debug::error("Ads_logs " + name(currentRewardedPlacement) + " Ad failed to load with error: " + errorText);
+    showRetryPanel();
+    dl::Debug::log("Ads_logs Showing retry panel due to ad load failure.");
+}
+
+void RewardedManager::showRetryPanel() {
     if (AdsManager* ads = coordinator()) {
         setActive(ads->rewardedRequestTimeoutPanel, true);
         setActive(ads->rewardedRequestPanel, false);
     }
     // The game stays frozen until the player retries or cancels.
-    dl::Debug::log("Ads_logs Showing retry panel due to ad load failure.");
+    dl::Time::setTimeScale(0);
+}
+
+void RewardedManager::onShowFailed(const std::shared_ptr<dl::ads::FullScreenAd>& ad, const std::string& errorText) {
+    dl::Debug::error("Ads_logs " + name(currentRewardedPlacement) + " Ad failed to show with error: " + errorText);
+    // It never reached the screen: no closed notification will come to clear it, so it goes now and
+    // a retry loads a fresh one.
+    forget(ad);
+    if (ad) ad->destroy();
+    if (AdsManager* ads = coordinator()) {
+        ads->appShowingAd = false;
+        ads->stopInter = false;
+    }
+    showRetryPanel();
+    dl::Debug::log("Ads_logs Showing retry panel due to ad show failure.");
+}
+
+void RewardedManager::forget(const std::shared_ptr<dl::ads::FullScreenAd>& ad) {
+    if (!ad) return;
+    // Only the entry that still holds this very ad: a later request may have stored a newer one.
+    for (auto& e : myRewardeds) {
+        if (e.rewardedInterstitialAd && e.rewardedInterstitialAd.get() == ad.get()) e.rewardedInterstitialAd.reset();
+        if (e.rewardedAd && e.rewardedAd.get() == ad.get()) e.rewardedAd.reset();
+    }
 }
 
 void RewardedManager::onRewardedInterstitialLoaded(std::shared_ptr<dl::ads::RewardedInterstitialAd> ad, const dl::ads::AdError* error) {
@@ -165,16 +196,17 @@ void RewardedManager::showStep() {
         dl::Debug::log("Ads_logs " + name(self->currentRewardedPlacement) +
                        (interstitialFormat ? " Rewarded Interstitial Ad closed." : " Rewarded Ad closed."));
         // The time scale and the flags are left as they are.
-        auto cleanUp = [self, weak, interstitialFormat] {
-            if (auto a = weak.lock()) a->destroy();
-            if (!self) return;
-            if (RewardedBase* e = self->currentEntry()) {
-                if (interstitialFormat) e->rewardedInterstitialAd.reset();
-                else e->rewardedAd.reset();
-            }
+        auto cleanUp = [self, weak] {
+            auto a = weak.lock();
+            if (a) a->destroy();
+            if (self) self->forget(a);
         };
         if (sdk) sdk->runOnNextUpdate(cleanUp);
         else cleanUp();
+    });
+    // Refused by the SDK (another full-screen ad is on screen): the request ends at the retry panel.
+    ad.onAdFullScreenContentFailed.subscribe([self, weak](const dl::ads::AdError& e) {
+        if (self) self->onShowFailed(weak.lock(), e.text());
     });
     dl::Debug::log("Ads_logs " + n + (interstitialFormat ? " Displaying Rewarded Interstitial Ad." : " Displaying Rewarded Ad."));
     // Runs on the SDK's thread: it only logs and hands the grant to the main thread.

@@ -38,6 +38,9 @@ private:
     void onRewardedInterstitialLoaded(std::shared_ptr<dl::ads::RewardedInterstitialAd> ad, const dl::ads::AdError* error);
     void onRewardedLoaded(std::shared_ptr<dl::ads::RewardedAd> ad, const dl::ads::AdError* error);
     void onLoadFailed(const std::string& errorText);
+    void onShowFailed(const std::shared_ptr<dl::ads::FullScreenAd>& ad, const std::string& errorText);
+    void showRetryPanel();
+    void forget(const std::shared_ptr<dl::ads::FullScreenAd>& ad);
     void showStep();
     void onEarned(bool interstitialFormat);
     dl::Routine collectReward();

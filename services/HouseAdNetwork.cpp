@@ -316,6 +316,7 @@ bool HouseAdNetwork::present(const std::shared_ptr<ads::FullScreenAd>& ad, Forma
     s.duration = std::max(0.0, settings_->fullScreenSeconds);
     s.earned = std::move(earned);
     showing_ = std::move(s);
+    ++fullScreensShown_;
 
     auto w = weak_from_this();
     // The ad takes the screen after the show call has returned: the app hears it leave next frame.
@@ -325,10 +326,9 @@ bool HouseAdNetwork::present(const std::shared_ptr<ads::FullScreenAd>& ad, Forma
         if (!n || !n->showing_) return;
         n->showing_->taken = true;
         if (n->appFocusHook) n->appFocusHook(true);
-        if (auto a = n->showing_->ad.lock()) {
-            n->raise([&] { a->onAdFullScreenContentOpened.raise(); });
-            n->raise([&] { a->onAdImpressionRecorded.raise(); });
-        }
+        auto a = n->showing_->ad;
+        n->raise([&] { a->onAdFullScreenContentOpened.raise(); });
+        n->raise([&] { a->onAdImpressionRecorded.raise(); });
     });
 
     const bool rewarded = format != Format::Interstitial;
@@ -360,7 +360,8 @@ void HouseAdNetwork::finishFullScreen() {
     Showing s = std::move(*showing_);
     showing_.reset();
     if (s.endTicket) MainThread::cancel(s.endTicket);
-    if (auto a = s.ad.lock()) raise([&] { a->onAdFullScreenContentClosed.raise(); });
+    // The network's hold ends with this call: the closed notification may drop the game's last one.
+    raise([&] { s.ad->onAdFullScreenContentClosed.raise(); });
     if (s.taken && appFocusHook) appFocusHook(false);
 }
 

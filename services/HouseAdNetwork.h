@@ -104,6 +104,8 @@ public:
     bool mediationConsentGranted() const { return mediationConsent_; }
     const std::string& mediationConsentVersion() const { return mediationConsentVersion_; }
     int initializeCalls() const { return initializeCalls_; }
+    // Full-screen ads put on screen since the network was made, of every format.
+    int fullScreensShown() const { return fullScreensShown_; }
     const ServiceSettings& settings() const { return *settings_; }
 
     // ---- used by the ad objects
@@ -136,6 +138,7 @@ private:
     bool mediationConsent_ = false;
     std::string mediationConsentVersion_;
     int initializeCalls_ = 0;
+    int fullScreensShown_ = 0;
     bool consentUpdated_ = false;
     bool consentFormUp_ = false;
     ads::ConsentCallback pendingForm_;
@@ -150,7 +153,9 @@ private:
     // Main thread only.
     std::vector<std::weak_ptr<HouseBannerView>> views_;
     struct Showing {
-        std::weak_ptr<ads::FullScreenAd> ad;
+        // Held until it is closed, as an SDK holds a shown ad, whatever the game does with its own
+        // reference meanwhile: every shown ad raises its closed notification.
+        std::shared_ptr<ads::FullScreenAd> ad;
         Format format;
         std::string adUnitId;
         HouseCreative creative;

@@ -6,6 +6,8 @@
 #include "engine/Scenes.h"
 #include "engine/World.h"
 #include "platform/GameObject.h"
+#include "platform/Services.h"
+#include "services/HouseAdNetwork.h"
 
 namespace dl::script {
 
@@ -151,6 +153,16 @@ bool parseReference(const std::vector<Token>& tokens, size_t& pos, Reference& ou
             return false;
         }
         out.root = Reference::Root::Player;
+        out.typeName = p;
+        return true;
+    }
+    if (root == "ads") {
+        const std::string& p = out.steps[0].name;
+        if (out.steps.size() != 1 || (p != "shown" && p != "onscreen")) {
+            error = "ads has .shown and .onscreen, not '" + w + "'";
+            return false;
+        }
+        out.root = Reference::Root::Ads;
         out.typeName = p;
         return true;
     }
@@ -426,6 +438,17 @@ bool ReferenceEvaluator::resolve(const Reference& ref, Resolved& out, std::strin
                     }
                 }
             }
+            return true;
+        }
+        case Reference::Root::Ads: {
+            // Counted by the network itself, so a check sees every full-screen ad the player would.
+            auto* net = dynamic_cast<HouseAdNetwork*>(service<ads::AdsService>());
+            if (!net) {
+                error = ref.written + ": this run has no local ad network";
+                return false;
+            }
+            if (ref.typeName == "shown") out.value = Value::integer(net->fullScreensShown());
+            else out.value = Value::boolean(net->screen().fullScreen.has_value());
             return true;
         }
         case Reference::Root::Member: break;

@@ -1,6 +1,6 @@
 // Reads the values a scenario names: `Type.field` paths through the registry (lists, records,
 // references, the properties of a held scene object), `pref KEY`, `timescale`, `scene`, `time` and
-// `player.position|euler|velocity`. Type, field and property names are checked against the
+// `player.position|euler|velocity` and `ads.shown|onscreen` (the local ad network's full-screen ads). Type, field and property names are checked against the
 // registry's descriptions, even where the value itself is absent.
 #pragma once
 #include <optional>
@@ -20,14 +20,14 @@ class GameObject;
 namespace dl::script {
 
 struct Reference {
-    enum class Root { Member, Pref, TimeScale, Scene, Time, Player };
+    enum class Root { Member, Pref, TimeScale, Scene, Time, Player, Ads };
     struct Step {
         bool isIndex = false;
         std::string name;
         size_t index = 0;
     };
     Root root = Root::Member;
-    std::string typeName;    // Member: the class; Player: the property
+    std::string typeName;    // Member: the class; Player, Ads: the property
     std::string key;         // Pref
     std::vector<Step> steps; // Member: the field, then what follows it
     std::string written;     // as the script wrote it, for messages

@@ -64,7 +64,9 @@ protected:
         provide<MessagingService>(std::shared_ptr<MessagingService>(messaging));
         app->setMessaging(messaging);
         network->appFocusHook = [this](bool leaving) { engine.setApplicationPaused(leaving); };
-        doc = nlohmann::json::parse(readText(assetPath("remote/Ads_Handler.json")));
+        // Every placement on and no level gate, so each test turns off only what it is about; the
+        // bundled document is the operator's pacing, which StartupTest pins.
+        doc = nlohmann::json::parse(readText(std::filesystem::path(DL_TEST_DIR) / "ads/documents/every_placement.json"));
     }
     ~AdsTest() override { FirebaseInit::isFirebaseReady = false; }
 
@@ -88,7 +90,8 @@ protected:
         engine.scenes().add("Other", [] { createObject("Other"); });
         ASSERT_TRUE(engine.scenes().loadNow("Splash"));
     }
-    // Serves `doc` (and the bundled rate-us document) from the next fetch on.
+    // Serves `doc` (every placement on, unless the test changed it) and the bundled rate-us document
+    // from the next fetch on.
     void serveDocument() {
         settings->documentsGiven = true;
         settings->documents["Ads_Handler"] = doc.dump();

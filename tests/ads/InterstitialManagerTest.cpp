@@ -37,7 +37,7 @@ TEST_F(InterstitialManagerTest, TheLevelGateHoldsInterstitialsUntilEnoughLevelsA
     };
     for (Case c : {Case{2, false}, Case{3, true}}) {
         SCOPED_TRACE(c.completed);
-        engine.prefs().setInt("Level", c.completed);
+        engine.prefs().setInt(ads().PlayerPref_Level_Complete, c.completed);
         const uint64_t mark = engine.log().size();
         inter().RequestInterstitialAd(P::Interstitial_Play, false);
         EXPECT_EQ(loggedSince(mark, "Complete Level 3 to see Ads "), !c.proceeds);
@@ -62,11 +62,12 @@ TEST_F(InterstitialManagerTest, APanelLoadsOnItsFirstOpeningAndShowsBehindTheCov
     EXPECT_TRUE(ads().interstitialScreen->activeSelf());
     EXPECT_EQ(coverAlpha(), 1.0f);
     EXPECT_TRUE(notice()->activeSelf());
+    frames(1);  // the game is held from the end of the frame the cover came up in
     EXPECT_EQ(Time::timeScale(), 0.0f);
-    seconds(1.95);
+    seconds(1.9);
     EXPECT_FALSE(inter().isPlayingInterstitial);
     EXPECT_EQ(Time::timeScale(), 0.0f);
-    seconds(0.05);
+    frames(5);  // 2 s of real time since the cover came up
     EXPECT_TRUE(inter().isPlayingInterstitial);
     EXPECT_FALSE(notice()->activeSelf());
     EXPECT_EQ(Time::timeScale(), 1.0f);
@@ -120,15 +121,103 @@ TEST_F(InterstitialManagerTest, AShowHeldBackAtTheEndOfTheCoverIsDroppedAndTheAd
     EXPECT_TRUE(onScreen());
 }
 
-TEST_F(InterstitialManagerTest, AnInterstitialShownWhileThePauseHoldsTheGameLeavesItRunning) {
+TEST_F(InterstitialManagerTest, AfterTheCoverAndTheAdTheGameHasTheTimeScaleItHadWhenTheCoverCameUp) {
+    struct Case {
+        const char* what;
+        float before;       // when the panel opens
+        float setAfter;     // by the same action, once the panel is open (the pause button), or -1
+        bool held;          // the player returns to the app during the cover: no ad
+        float expected;
+    };
+    const Case cases[] = {
+        {"a running game", 1, -1, false, 1},
+        {"a game already paused", 0, -1, false, 0},
+        {"the pause button: its panel opens, then it pauses", 1, 0, false, 0},
+        {"the pause button, the ad held back", 1, 0, true, 0},
+        {"a slowed game", 0.5f, -1, false, 0.5f},
+    };
     ready();
-    inter().RequestInterstitialAd(P::Interstitial_Pause, false);
+    GameObject* p = panel(P::Interstitial_Pause);
+    p->setActive(true);  // loads
     frames(1);
-    Time::setTimeScale(0);
-    inter().ShowInterstitialAd(P::Interstitial_Pause);
-    seconds(2.05);
+    p->setActive(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Time::setTimeScale(c.before);
+        p->setActive(true);  // shows behind the cover
+        if (c.setAfter >= 0) Time::setTimeScale(c.setAfter);
+        frames(1);
+        EXPECT_EQ(Time::timeScale(), 0.0f);
+        if (c.held) {
+            seconds(1.5);
+            engine.setApplicationPaused(false);
+        }
+        seconds(2.05);
+        EXPECT_EQ(inter().isPlayingInterstitial, !c.held);
+        EXPECT_FLOAT_EQ(Time::timeScale(), c.expected) << "after the delayed show";
+        seconds(6);  // watched, closed, the cover faded out
+        EXPECT_FALSE(onScreen());
+        EXPECT_FALSE(inter().isPlayingInterstitial);
+        EXPECT_FALSE(ads().interstitialScreen->activeSelf());
+        EXPECT_FLOAT_EQ(Time::timeScale(), c.expected) << "after the closed handling";
+        p->setActive(false);
+        Time::setTimeScale(1);
+        seconds(1.1);  // past the hold after returning to the app, which counts game time
+        if (!c.held) {
+            p->setActive(true);  // the shown ad is used up: this opening loads the next one
+            frames(1);
+            p->setActive(false);
+        }
+    }
+}
+
+TEST_F(InterstitialManagerTest, APanelThatShowsAndThenLoadsOnOpeningOffersItsAdOnce) {
+    ready();
+    // As the menu panels are wired: ShowInter, then LoadInter, whenever the panel opens.
+    GameObject* p = panel(P::Interstitial_Modes);
+    auto* h = p->getComponent<AdHandler>();
+    h->enableEvent.calls.insert(h->enableEvent.calls.begin(), {Ref<GameObject>(p), "AdHandler", "ShowInter", {}});
+    p->setActive(true);
+    frames(1);
+    EXPECT_TRUE(logged("Ads_Logs Interstitial_Modes Loaded"));
+    EXPECT_FALSE(ads().interstitialScreen->activeSelf());
+    p->setActive(false);
+
+    const int shownBefore = network->fullScreensShown();
+    p->setActive(true);
+    EXPECT_EQ(count("Ads_Logs Interstitial_Modes Showing"), 1);
+    EXPECT_EQ(count("Ads_Logs Interstitial_Modes Already Loaded, Showing Ad"), 0);
+    seconds(2.1);
+    EXPECT_TRUE(onScreen());
+    EXPECT_EQ(network->fullScreensShown(), shownBefore + 1);
+    // While the ad is up nothing clears the flag or fades the cover.
+    seconds(2);
+    EXPECT_TRUE(onScreen());
     EXPECT_TRUE(inter().isPlayingInterstitial);
-    EXPECT_EQ(Time::timeScale(), 1.0f);
+    EXPECT_FLOAT_EQ(ads().interstitialScreen->getComponent<AlphaGroup>()->alpha, 1.0f);
+    seconds(4);
+    EXPECT_FALSE(onScreen());
+    EXPECT_FALSE(inter().isPlayingInterstitial);
+    EXPECT_EQ(network->fullScreensShown(), shownBefore + 1);
+}
+
+TEST_F(InterstitialManagerTest, AnAdRequestedWhileItsPlacementsAdIsOnScreenStillClosesAndTheNextOneShows) {
+    ready();
+    inter().RequestInterstitialAd(P::Interstitial_Complete, true);
+    seconds(2.1);
+    ASSERT_TRUE(onScreen());
+    // The complete panel opens again meanwhile: its entry drops the shown ad for a new load.
+    inter().RequestInterstitialAd(P::Interstitial_Complete, false);
+    EXPECT_EQ(count("Ads_Logs Interstitial_Complete Requested"), 2);
+    frames(1);
+    seconds(5.5);
+    EXPECT_FALSE(onScreen());
+    frames(1);
+    EXPECT_FALSE(inter().isPlayingInterstitial);
+    seconds(1);
+    inter().ShowInterstitialAd(P::Interstitial_Complete);
+    seconds(2.1);
+    EXPECT_TRUE(onScreen());
 }
 
 TEST_F(InterstitialManagerTest, ViewerClosingAtOnceStillLeavesTheGameRunning) {

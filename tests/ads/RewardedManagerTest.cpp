@@ -180,6 +180,69 @@ TEST_F(RewardedManagerTest, OfTwoRequestsBeforeTheLoadOnlyTheSecondCanBeGranted)
     EXPECT_FALSE(logged("Ads_logs Rewarded_Free_Money_Garage Rewarded Ad loaded successfully."));
 }
 
+TEST_F(RewardedManagerTest, ASecondRequestWhileTheFirstAdIsUpEndsAtTheRetryPanelAndTheFirstStillCloses) {
+    ready();
+    int grants = 0;
+    rewarded().RequestRewarded([&] { ++grants; }, P::Rewarded_Free_Money_Garage);
+    frames(2);
+    ASSERT_TRUE(shownFormat());
+    // Asked again while that ad is up: the entry now holds a new ad, which the screen refuses.
+    rewarded().RequestRewarded([&] { ++grants; }, P::Rewarded_Free_Money_Garage);
+    frames(3);
+    EXPECT_TRUE(logged("Ads_logs Rewarded_Free_Money_Garage Ad failed to show with error: Code: 4, Message: Another full-screen ad is on screen."));
+    EXPECT_TRUE(retryPanel()->activeSelf());
+    EXPECT_FALSE(requestPanel()->activeSelf());
+    EXPECT_EQ(Time::timeScale(), 0.0f);
+    seconds(5);
+    // The first ad still ends as every shown ad does: its reward, then its closed notification, once.
+    EXPECT_FALSE(shownFormat());
+    EXPECT_EQ(count("Ads_logs Rewarded_Free_Money_Garage Rewarded Ad closed."), 1);
+    EXPECT_EQ(grants, 1);
+
+    // Retry: a fresh ad, shown and closed, and nothing left frozen.
+    ASSERT_TRUE(retryPanel()->findChild("Retry")->getComponent<Button>()->click());
+    frames(2);
+    EXPECT_TRUE(shownFormat());
+    EXPECT_EQ(Time::timeScale(), 1.0f);
+    seconds(5.2);
+    EXPECT_EQ(grants, 2);
+    EXPECT_EQ(count("Ads_logs Rewarded_Free_Money_Garage Rewarded Ad closed."), 2);
+    EXPECT_FALSE(requestPanel()->activeSelf());
+    EXPECT_FALSE(retryPanel()->activeSelf());
+    EXPECT_FALSE(ads().appShowingAd);
+    EXPECT_EQ(Time::timeScale(), 1.0f);
+}
+
+TEST_F(RewardedManagerTest, ARequestUnderTheSplashInterstitialEndsAtTheRetryPanelAndPaysOnceAfterRetry) {
+    adsDoc()["Interstitial_Ads"]["Interstitial_Ads_Multiple_Id"]["Interstitial_Splash"]["enabled"] = true;
+    ready();
+    // The consent hand-off asks for the splash interstitial 1.5 s on; 2 s of cover, then it is up.
+    ASSERT_TRUE(until([&] { return shownFormat() == HouseAdNetwork::Format::Interstitial; }, 5 * 60));
+    int grants = 0;
+    rewarded().RequestRewarded([&] { ++grants; }, P::Rewarded_Daily_Reward_Double);
+    frames(3);
+    EXPECT_TRUE(retryPanel()->activeSelf());
+    EXPECT_FALSE(requestPanel()->activeSelf());
+    EXPECT_FALSE(ads().appShowingAd);
+    EXPECT_FALSE(ads().stopInter);
+    ASSERT_TRUE(until([&] { return !shownFormat(); }, 6 * 60));
+
+    ASSERT_TRUE(retryPanel()->findChild("Retry")->getComponent<Button>()->click());
+    frames(2);
+    EXPECT_EQ(shownFormat(), HouseAdNetwork::Format::Rewarded);
+    seconds(6);
+    EXPECT_EQ(grants, 1);
+    EXPECT_EQ(count("Ads_logs Rewarded_Daily_Reward_Double Rewarded Ad closed."), 1);
+    EXPECT_FALSE(ads().appShowingAd);
+    EXPECT_FALSE(retryPanel()->activeSelf());
+    EXPECT_EQ(Time::timeScale(), 1.0f);
+    // A later request loads and pays once more, and once only.
+    rewarded().RequestRewarded([&] { ++grants; }, P::Rewarded_Daily_Reward_Double);
+    seconds(6);
+    EXPECT_EQ(grants, 2);
+    EXPECT_EQ(count("Ads_logs Rewarded_Daily_Reward_Double Rewarded Ad closed."), 2);
+}
+
 TEST_F(RewardedManagerTest, ARequestBeforeTheDocumentsShowsNothingEvenOnceTheyArrive) {
     settings->fetchOk = false;
     loadServices();

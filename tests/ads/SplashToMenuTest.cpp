@@ -12,6 +12,7 @@
 #include "ads/AdsManager.h"
 #include "ads/InterstitialManager.h"
 #include "content/GameApp.h"
+#include "engine/SceneFile.h"
 #include "core/FirebaseInit.h"
 #include "engine/Log.h"
 #include "engine/Scenes.h"
@@ -40,6 +41,11 @@ TEST(SplashToMenuTest, TheStartUpMakesAnalyticsReadyAndAMenuPanelShowsItsInterst
         o.echoLog = false;
         std::string message;
         ASSERT_TRUE(game.open(o, &message)) << message;
+        // The menu's placements are off in the bundled document: this run is served one with them on.
+        ServiceSettings& served = game.localServices().settings();
+        served.documentsGiven = true;
+        served.documents["Ads_Handler"] = readAll(std::filesystem::path(DL_TEST_DIR) / "ads/documents/every_placement.json");
+        served.documents["Rate_Us_V_1"] = readAll(assetPath("remote/Rate_Us_V_1.json"));
         Engine& e = game.engine();
         ASSERT_TRUE(game.loadFirstScene());
         ASSERT_EQ(e.scenes().activeName(), "Splash");

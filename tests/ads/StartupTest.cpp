@@ -29,8 +29,17 @@ TEST_F(StartupTest, DeliversTheBundledDocumentsAndStartsTheAdsSdk) {
     EXPECT_TRUE(logged("Adapter: HouseAds is initialized."));
     EXPECT_TRUE(network->mediationConsentGranted());
     EXPECT_EQ(network->mediationConsentVersion(), "1.0.0");
-    // The bundled documents enable every placement.
-    EXPECT_EQ(inter().myInterstitials.size(), 12u);
+    // The bundled document paces the interstitials: the splash, the result panels and the
+    // welcome-back ad only, none before three levels are complete. Every rewarded placement is on.
+    std::vector<InterstitialPlacements> listed;
+    for (const auto& e : inter().myInterstitials) listed.push_back(e.myPlacement);
+    EXPECT_EQ(listed, (std::vector<InterstitialPlacements>{InterstitialPlacements::Interstitial_Splash, InterstitialPlacements::Interstitial_Fail,
+                                                          InterstitialPlacements::Interstitial_Complete,
+                                                          InterstitialPlacements::Interstitial_Free_Mode_Time_Base}));
+    EXPECT_EQ(inter().interstitialAdsConfig.show_ads_from_level, 3);
+    EXPECT_EQ(ads().PlayerPref_Level_Complete, "HighSelected");
+    // The other placements keep their identifiers, so a served document only has to switch them on.
+    EXPECT_EQ(inter().interstitialAdsConfig.Interstitial_Ads_Multiple_Id.Interstitial_Garage.ad_unit_id, "house/interstitial/garage");
     EXPECT_EQ(rewarded().myRewardeds.size(), 4u);
     EXPECT_TRUE(ads().welcomeBackAd->activeSelf());
     // The push service's token arrived and only its arrival was logged.
@@ -56,11 +65,17 @@ TEST_F(StartupTest, AFailedFetchLeavesTheAdsIdleUntilARewardedRequestStartsAgain
     settings->fetchOk = false;
     loadServices();
     frames(5);
-    auto* rc = findObjectOfType<RemoteConfig>();
     EXPECT_TRUE(logged("FetchComplete was unsuccessful\nLastFetchStatus: Failure"));
-    EXPECT_FALSE(rc->fetched);
     EXPECT_FALSE(ads().configDataFetched);
     EXPECT_EQ(network->initializeCalls(), 0);
+
+    // The splash has handed over: the start-up is still within the coordinator's reach.
+    ASSERT_TRUE(engine.scenes().loadNow("Other"));
+    frames(1);
+    ASSERT_TRUE(ads().firebaseInitialize);
+    ASSERT_TRUE(ads().firebaseInitialize->remoteConfig);
+    RemoteConfig* rc = ads().firebaseInitialize->remoteConfig.get();
+    EXPECT_FALSE(rc->fetched);
 
     // A rewarded request made meanwhile only restarts the start-up; its grant never runs.
     settings->fetchOk = true;
@@ -88,7 +103,7 @@ TEST_F(StartupTest, TwoStartUpsBeforeTheFirstDeliveryDeliverTwiceAndBuildTheList
     frames(8);
     EXPECT_EQ(count("Fetching data..."), 2);
     EXPECT_EQ(network->initializeCalls(), 2);
-    EXPECT_EQ(inter().myInterstitials.size(), 24u);
+    EXPECT_EQ(inter().myInterstitials.size(), 8u);  // the bundled document's four, twice
     EXPECT_EQ(rewarded().myRewardeds.size(), 8u);
 }
 

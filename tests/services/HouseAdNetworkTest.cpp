@@ -199,6 +199,43 @@ TEST_F(HouseAdNetworkTest, AnInterstitialIsShownOnceAndOneFullScreenAdAtATime) {
     EXPECT_FALSE(destroyed->canShowAd());
 }
 
+TEST_F(HouseAdNetworkTest, AShownAdIsKeptUntilItClosesWhateverTheGameDoesWithItsReference) {
+    for (bool rewarded : {false, true}) {
+        SCOPED_TRACE(rewarded ? "rewarded" : "interstitial");
+        events.clear();
+        std::shared_ptr<ads::FullScreenAd> ad;
+        if (rewarded) {
+            auto r = loadRewarded();
+            r->show([&](const ads::Reward&) { events.push_back("reward"); });
+            ad = r;
+        } else {
+            auto i = loadInterstitial();
+            i->show();
+            ad = i;
+        }
+        watch(*ad);
+        std::weak_ptr<ads::FullScreenAd> alive = ad;
+        const int shown = net->fullScreensShown();
+        ad.reset();  // the game stores a newer ad where this one was
+        frames(1);
+        ASSERT_FALSE(alive.expired());
+        EXPECT_TRUE(net->screen().fullScreen);
+        seconds(5.1);
+        std::vector<std::string> expected{"leave", "opened"};
+        if (rewarded) expected.push_back("reward");
+        expected.insert(expected.end(), {"closed", "return"});
+        EXPECT_EQ(events, expected);
+        EXPECT_TRUE(alive.expired());  // let go once closed
+        // The screen is free again for the next ad.
+        auto next = loadInterstitial();
+        next->show();
+        frames(1);
+        EXPECT_TRUE(net->screen().fullScreen);
+        EXPECT_EQ(net->fullScreensShown(), shown + 1);
+        seconds(5.1);
+    }
+}
+
 TEST_F(HouseAdNetworkTest, BannersRecordOneImpressionPerLoadedAdWhenFirstOnScreen) {
     auto view = net->createBannerView("house/b", net->currentOrientationAnchoredAdaptiveBannerAdSizeWithWidth(1280),
                                       ads::AdPosition::Bottom);
