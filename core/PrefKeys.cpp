@@ -122,12 +122,14 @@ Unlock unlockNext(const ModeInfo& m, int catalogueLength) {
     return Unlock::AtLastLevel;
 }
 
-int32_t creditCoins(int64_t amount) {
-    int64_t v = static_cast<int64_t>(getInt(Keys::Coin)) + amount;
+int32_t credit(const char* key, int64_t amount) {
+    int64_t v = static_cast<int64_t>(getInt(key)) + amount;
     if (v > std::numeric_limits<int32_t>::max()) v = std::numeric_limits<int32_t>::max();
     if (v < std::numeric_limits<int32_t>::min()) v = std::numeric_limits<int32_t>::min();
-    dl::Prefs::setInt(Keys::Coin, static_cast<int32_t>(v));
+    dl::Prefs::setInt(key, static_cast<int32_t>(v));
     return static_cast<int32_t>(v);
 }
+
+int32_t creditCoins(int64_t amount) { return credit(Keys::Coin, amount); }
 
 }  // namespace prefs

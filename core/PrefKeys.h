@@ -95,8 +95,10 @@ std::string twoDigits(int v);
 enum class Unlock { NotHighest, Raised, AtLastLevel };
 Unlock unlockNext(const ModeInfo& m, int catalogueLength);
 
-// Adds to "coin" (a negative amount takes away). A balance that would pass the 32-bit range stops
-// at its largest (or smallest) value instead of wrapping.
+// Adds to the integer under `key` (a negative amount takes away). A total that would pass the
+// 32-bit range stops at its largest (or smallest) value instead of wrapping.
+int32_t credit(const char* key, int64_t amount);
+// credit() of "coin", the balance.
 int32_t creditCoins(int64_t amount);
 
 }  // namespace prefs

@@ -220,10 +220,14 @@ void DailyRewardCalendar::refresh() {
         if (!tile) continue;
         int day = static_cast<int>(i) + 1;
         DailyPrize p = prize(day);
-        if (auto* img = tile->getComponent<Image>()) {
-            if (!p.picture.empty()) img->sprite = p.picture;
-            img->color = ready && day == due ? dueColor : tileColor;
-        }
+        Image* card = tile->getComponent<Image>();
+        if (card) card->color = ready && day == due ? dueColor : tileColor;
+        // The picture has an image of its own inside the card, so the texts can sit beside it
+        // instead of on it; a tile without one shows the picture on the card itself.
+        Image* picture = nullptr;
+        for (size_t c = 0; c < tile->childCount() && !picture; ++c) picture = tile->child(c)->getComponent<Image>();
+        if (!picture) picture = card;
+        if (picture && !p.picture.empty()) picture->sprite = p.picture;
         std::vector<Text*> texts;
         tile->getComponentsInChildren<Text>(texts, true);
         if (texts.size() > 0) texts[0]->text = "Day " + std::to_string(day);

@@ -32,8 +32,10 @@ public:
     Ref<Image> imageResult;
     Ref<Text> textResult;
 
-    // The calendar panel: one tile per day (its image shows the picture, its first text the day,
-    // its second the amount), the claim button and a status line.
+    // The calendar panel: one tile per day (its image is the card, coloured dueColor on the day
+    // that can be claimed; the image of its first child with one shows the picture, or the card
+    // when there is none; its first text the day, its second the amount), the claim button and a
+    // status line.
     std::vector<Ref<GameObject>> dayTiles;
     Ref<Button> claimButton;
     Ref<Text> statusText;

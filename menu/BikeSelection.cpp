@@ -1,5 +1,6 @@
 #include "menu/BikeSelection.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string>
 
@@ -36,6 +37,8 @@ DL_DESCRIBE(BikeSelection, dl::Component) {
         .field("LockIcon", &BikeSelection::LockIcon)
         .field("Next", &BikeSelection::Next)
         .field("Prev", &BikeSelection::Prev)
+        .field("notEnoughCoins", &BikeSelection::notEnoughCoins)
+        .field("notEnoughCoinsSeconds", &BikeSelection::notEnoughCoinsSeconds)
         .op("OnClickNext", &BikeSelection::OnClickNext)
         .op("OnClickPrevious", &BikeSelection::OnClickPrevious)
         .op("OnClickBuy", &BikeSelection::OnClickBuy)
@@ -111,9 +114,16 @@ void BikeSelection::update() {
         approach(Nitro_Img, b->Nitro, t);
     }
     UpdatePercentageText();
+    if (notEnoughCoinsLeft_ > 0) {
+        notEnoughCoinsLeft_ -= dl::Time::unscaledDeltaTime();
+        if (notEnoughCoinsLeft_ <= 0) hideNotEnoughCoins();
+    }
 }
 
-void BikeSelection::onDisable() { stopRotation(); }
+void BikeSelection::onDisable() {
+    stopRotation();
+    hideNotEnoughCoins();
+}
 
 // ---- display ---------------------------------------------------------------------------------
 
@@ -162,7 +172,13 @@ void BikeSelection::BikeStatus() {
 
 // ---- browsing, buying, selecting ---------------------------------------------------------------
 
+void BikeSelection::hideNotEnoughCoins() {
+    notEnoughCoinsLeft_ = 0;
+    setActive(notEnoughCoins, false);
+}
+
 void BikeSelection::OnClickNext() {
+    hideNotEnoughCoins();
     if (current_Bike < static_cast<int>(bikeData.size()) - 1) ++current_Bike;
     showBike();
     RotateTweenBike();
@@ -172,6 +188,7 @@ void BikeSelection::OnClickNext() {
 }
 
 void BikeSelection::OnClickPrevious() {
+    hideNotEnoughCoins();
     if (current_Bike > 0) --current_Bike;
     showBike();
     RotateTweenBike();
@@ -183,7 +200,14 @@ void BikeSelection::OnClickPrevious() {
 void BikeSelection::OnClickBuy() {
     const BikeInfor* b = shown();
     if (!b) return;
-    if (prefs::getInt(Keys::Coin) < b->Price) return;  // refused silently
+    if (prefs::getInt(Keys::Coin) < b->Price) {
+        // Refused, and the player is told why; nothing else changes.
+        if (notEnoughCoins) {
+            notEnoughCoins->setActive(true);
+            notEnoughCoinsLeft_ = std::max(notEnoughCoinsSeconds, 0.01f);
+        }
+        return;
+    }
     dl::Prefs::setInt(prefs::bikeKey(current_Bike), 1);
     BikeStatus();
     DeleteCoin(b->Price);

@@ -21,6 +21,10 @@ public:
     dl::Ref<dl::GameObject> Select_Button, Buy_Button, LockIcon;
     dl::Ref<dl::Button> Next, Prev;
     dl::TweenHandle rotationTween;
+    // Shown for a moment when BUY is pressed with too few coins, so the press is never met with
+    // nothing; counted in real time, so it also goes while a rewarded ad holds the clock.
+    dl::Ref<dl::GameObject> notEnoughCoins;
+    float notEnoughCoinsSeconds = 2;
 
     void OnClickNext();
     void OnClickPrevious();
@@ -42,4 +46,6 @@ private:
     void showPrice();
     void showCoins();
     void stopRotation();
+    void hideNotEnoughCoins();
+    float notEnoughCoinsLeft_ = 0;
 };

@@ -30,6 +30,6 @@ void IntegrationDailyRewards::OnClaimPrizeDailyRewards(int day) {
     dl::DailyPrize p = calendar->prize(day);
     dl::Debug::log(p.unit);
     dl::Debug::log(std::to_string(p.amount));
-    dl::Prefs::setInt(Keys::MyRewardKey, prefs::getInt(Keys::MyRewardKey) + p.amount);
+    prefs::credit(Keys::MyRewardKey, p.amount);
     dl::Prefs::save();
 }

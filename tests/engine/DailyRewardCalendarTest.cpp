@@ -128,18 +128,25 @@ TEST_F(CalendarTest, TheRoundTripTextReadsBackAndRefusesWhatIsNotOne) {
 
 TEST_F(CalendarTest, TheCalendarPanelShowsTheDaysAndTheWaitForTheNext) {
     World::BuildScope scope(engine.world());
+    // Day 1's card holds the picture in an image of its own; day 2's card shows it itself.
     GameObject* tile = createObject("day1");
     tile->addComponent<Image>();
     createObject("day", tile)->addComponent<Text>();
+    Image* picture = createObject("picture", tile)->addComponent<Image>();
     createObject("amount", tile)->addComponent<Text>();
-    calendar->dayTiles = {tile};
+    GameObject* plain = createObject("day2");
+    plain->addComponent<Image>();
+    calendar->dayTiles = {tile, plain};
     calendar->claimButton = createObject("claim")->addComponent<Button>();
     calendar->statusText = createObject("status")->addComponent<Text>();
     calendar->refresh();
     EXPECT_EQ(tile->child(0)->getComponent<Text>()->text, "Day 1");
-    EXPECT_EQ(tile->child(1)->getComponent<Text>()->text, std::to_string(calendar->prize(1).amount));
-    EXPECT_EQ(tile->getComponent<Image>()->sprite, calendar->prize(1).picture);
+    EXPECT_EQ(tile->child(2)->getComponent<Text>()->text, std::to_string(calendar->prize(1).amount));
+    EXPECT_EQ(picture->sprite, calendar->prize(1).picture);
+    EXPECT_EQ(tile->getComponent<Image>()->sprite, "") << "the card stays a card";
     EXPECT_EQ(tile->getComponent<Image>()->color, calendar->dueColor);
+    EXPECT_EQ(plain->getComponent<Image>()->sprite, calendar->prize(2).picture);
+    EXPECT_EQ(plain->getComponent<Image>()->color, calendar->tileColor);
     EXPECT_TRUE(calendar->claimButton->interactable);
     EXPECT_EQ(calendar->statusText->text, "Day 1 is ready!");
     calendar->claimPrize();

@@ -1,7 +1,11 @@
 // The menu's rewards in the real menu scene: a daily claim with its credit, tally and result panel,
 // the doubling, free coins, and the result panel's countdown.
 #include "engine/DailyRewardCalendar.h"
+
+#include <limits>
+
 #include "menu/CountdownPanel.h"
+#include "menu/IntegrationDailyRewards.h"
 #include "menu/MenuFixture.h"
 #include "platform/Prefs.h"
 #include "platform/Time.h"
@@ -96,6 +100,21 @@ TEST_F(RewardsTest, APrizeOfNothingShowsItsUnitAloneAndPaysNothing) {
     EXPECT_EQ(get<dl::Text>("MenuCanvas/RewardResult/Text")->text, "Better luck tomorrow!");
     EXPECT_EQ(getInt("coin"), 40);
     EXPECT_EQ(getInt("current_reward", -1), 0);
+}
+
+TEST_F(RewardsTest, TheTallyStopsAtTheEndsOfItsRangeInsteadOfWrapping) {
+    openRewards();
+    struct Case {
+        int32_t tally, amount, expected;
+    };
+    const int32_t top = std::numeric_limits<int32_t>::max(), bottom = std::numeric_limits<int32_t>::min();
+    const Case cases[] = {{top - 50, 100, top}, {top, 1, top}, {bottom + 50, -100, bottom}, {top - 100, 100, top}};
+    for (const Case& c : cases) {
+        dl::Prefs::setInt("MY_REWARD_KEY", c.tally);
+        calendar->prizes[0].amount = c.amount;
+        component<IntegrationDailyRewards>()->OnClaimPrizeDailyRewards(1);
+        EXPECT_EQ(getInt("MY_REWARD_KEY"), c.expected) << c.tally << " + " << c.amount;
+    }
 }
 
 TEST_F(MenuTest, FreeCoinsPayTwoHundredFiftyEachAndAdsWithoutACoordinatorDoNothing) {
