@@ -4,6 +4,8 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 
@@ -56,6 +58,25 @@ bool parseColor(std::string_view v, Color& out) {
             return true;
         }
     return false;
+}
+
+// The box of the pixels that show (alpha above a trace), empty when none do.
+void inkBox(SDL_Surface* surf, TextCache::Extent& e) {
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_ABGR8888, 0);
+    if (!rgba) return;
+    int x0 = rgba->w, y0 = rgba->h, x1 = 0, y1 = 0;
+    SDL_LockSurface(rgba);
+    for (int y = 0; y < rgba->h; ++y) {
+        const auto* row = static_cast<const uint8_t*>(rgba->pixels) + static_cast<ptrdiff_t>(y) * rgba->pitch;
+        for (int x = 0; x < rgba->w; ++x)
+            if (row[4 * x + 3] > 8) {
+                x0 = std::min(x0, x), x1 = std::max(x1, x + 1);
+                y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
+            }
+    }
+    SDL_UnlockSurface(rgba);
+    SDL_FreeSurface(rgba);
+    if (x1 > x0 && y1 > y0) e.inkX0 = x0, e.inkY0 = y0, e.inkX1 = x1, e.inkY1 = y1;
 }
 
 }  // namespace
@@ -123,28 +144,36 @@ TTF_Font* TextCache::font(int px, bool bold) {
     return f;
 }
 
+uint64_t TextCache::keyOf(std::string_view text, int px, bool bold, int wrap, int align) {
+    uint64_t h = std::hash<std::string_view>{}(text);
+    return h ^ (static_cast<uint64_t>(px) << 1) ^ (static_cast<uint64_t>(wrap) << 12) ^ (static_cast<uint64_t>(align) << 40) ^
+           (bold ? 1ull << 63 : 0);
+}
+
+SDL_Surface* TextCache::render(const std::string& s, int px, bool bold, int wrap, int align) {
+    TTF_Font* f = font(px, bold);
+    if (!f) return nullptr;
+    SDL_Color white{255, 255, 255, 255};
+    if (wrap > 0) {
+        TTF_SetFontWrappedAlign(f, align == 1 ? TTF_WRAPPED_ALIGN_CENTER : align == 2 ? TTF_WRAPPED_ALIGN_RIGHT : TTF_WRAPPED_ALIGN_LEFT);
+        return TTF_RenderUTF8_Blended_Wrapped(f, s.c_str(), white, static_cast<Uint32>(wrap));
+    }
+    return TTF_RenderUTF8_Blended(f, s.c_str(), white);
+}
+
 const TextCache::Rendered* TextCache::get(std::string_view text, int px, bool bold, int wrap, int align) {
     if (text.empty() || !ready_) return nullptr;
     px = std::clamp(px, 4, 400);
-    uint64_t h = std::hash<std::string_view>{}(text);
-    h ^= (static_cast<uint64_t>(px) << 1) ^ (static_cast<uint64_t>(wrap) << 12) ^ (static_cast<uint64_t>(align) << 40) ^ (bold ? 1ull << 63 : 0);
+    uint64_t h = keyOf(text, px, bold, wrap, align);
     auto it = entries_.find(h);
     if (it != entries_.end() && it->second.text == text && it->second.px == px && it->second.wrap == wrap &&
         it->second.align == align && it->second.bold == bold) {
         it->second.lastUsed = frame_;
         return it->second.r.texture ? &it->second.r : nullptr;
     }
-    TTF_Font* f = font(px, bold);
-    if (!f) return nullptr;
+    if (!font(px, bold)) return nullptr;
     std::string s(text);
-    SDL_Color white{255, 255, 255, 255};
-    SDL_Surface* surf;
-    if (wrap > 0) {
-        TTF_SetFontWrappedAlign(f, align == 1 ? TTF_WRAPPED_ALIGN_CENTER : align == 2 ? TTF_WRAPPED_ALIGN_RIGHT : TTF_WRAPPED_ALIGN_LEFT);
-        surf = TTF_RenderUTF8_Blended_Wrapped(f, s.c_str(), white, static_cast<Uint32>(wrap));
-    } else {
-        surf = TTF_RenderUTF8_Blended(f, s.c_str(), white);
-    }
+    SDL_Surface* surf = render(s, px, bold, wrap, align);
     Entry e{s, px, wrap, align, bold, {}, frame_};
     if (surf) {
         SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surf, SDL_PIXELFORMAT_ABGR8888, 0);
@@ -181,6 +210,28 @@ int TextCache::measure(std::string_view text, int px, bool bold) {
     std::string s(text);
     TTF_SizeUTF8(f, s.c_str(), &w, &h);
     return w;
+}
+
+TextCache::Extent TextCache::extent(std::string_view text, int px, bool bold, int wrap, int align) {
+    if (text.empty() || !ready_) return {};
+    px = std::clamp(px, 4, 400);
+    uint64_t h = keyOf(text, px, bold, wrap, align);
+    auto it = extents_.find(h);
+    if (it != extents_.end() && it->second.text == text && it->second.px == px && it->second.wrap == wrap && it->second.align == align &&
+        it->second.bold == bold)
+        return it->second.e;
+    std::string s(text);
+    Extent e;
+    if (SDL_Surface* surf = render(s, px, bold, wrap, align)) {
+        e.width = surf->w;
+        e.height = surf->h;
+        inkBox(surf, e);
+        SDL_FreeSurface(surf);
+    }
+    // Sizes are small; a changing clock text must not grow this for ever.
+    if (extents_.size() > 4096) extents_.clear();
+    extents_[h] = {std::move(s), px, wrap, align, bold, e};
+    return e;
 }
 
 void TextCache::endFrame() {

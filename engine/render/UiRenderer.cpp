@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/render/UiTextBox.h"
+
 namespace dl::render {
 
 namespace {
@@ -167,32 +169,17 @@ void UiRenderer::quad(const UiRect& r, Color c, GLuint tex, float radius, float 
 void UiRenderer::drawText(const UiRect& r, const std::string& raw, int fontSize, Color color, int alignment, float unit, bool richText,
                           const Outline* outline, float alpha) {
     if (raw.empty()) return;
-    RichText rich;
-    const std::string* s = &raw;
-    bool bold = false;
-    if (richText) {
-        rich = parseRichText(raw);
-        s = &rich.plain;
-        bold = rich.bold;
-        if (rich.hasColor) color = rich.color;
-    }
-    int px = static_cast<int>(std::lround(static_cast<float>(fontSize) * unit));
-    int col = std::clamp(alignment, 0, 8) % 3, row = std::clamp(alignment, 0, 8) / 3;
-    int wrap = r.w() > static_cast<float>(px) ? static_cast<int>(r.w()) : 0;
-    const TextCache::Rendered* t = text_->get(*s, px, bold, wrap, col);
+    UiTextStyle s = uiTextStyle(r, raw, fontSize, color, alignment, unit, richText);
+    const TextCache::Rendered* t = text_->get(s.plain, s.px, s.bold, s.wrap, s.col);
     if (!t) return;
-    float w = static_cast<float>(t->width), h = static_cast<float>(t->height);
-    float x = col == 0 ? r.x0 : col == 1 ? (r.x0 + r.x1 - w) * 0.5f : r.x1 - w;
-    float y = row == 0 ? r.y0 : row == 1 ? (r.y0 + r.y1 - h) * 0.5f : r.y1 - h;
-    x = std::round(x);
-    y = std::round(y);
+    UiRect box = placeUiText(r, s, t->width, t->height);
     if (outline) {
         Color oc = withAlpha(outline->effectColor, alpha);
         float dx = std::max(1.0f, std::fabs(outline->effectDistance.x) * unit), dy = std::max(1.0f, std::fabs(outline->effectDistance.y) * unit);
         for (auto [sx, sy] : {std::pair{-1, -1}, {1, -1}, {-1, 1}, {1, 1}})
-            quad({x + sx * dx, y + sy * dy, x + sx * dx + w, y + sy * dy + h}, oc, t->texture);
+            quad({box.x0 + sx * dx, box.y0 + sy * dy, box.x1 + sx * dx, box.y1 + sy * dy}, oc, t->texture);
     }
-    quad({x, y, x + w, y + h}, withAlpha(color, alpha), t->texture);
+    quad(box, withAlpha(s.color, alpha), t->texture);
 }
 
 void UiRenderer::drawNode(const UiLayout& l, const UiNode& n, const UiInput& in, double time) {
@@ -234,16 +221,22 @@ void UiRenderer::drawNode(const UiLayout& l, const UiNode& n, const UiInput& in,
         const Slider& s = *n.slider;
         float t = s.normalizedValue();
         bool vertical = r.h() > r.w();
-        UiRect fill = r;
-        if (vertical) fill.y0 = r.y1 - r.h() * t;
-        else fill.x1 = r.x0 + r.w() * t;
         float inset = std::min(r.w(), r.h()) * 0.15f;
-        fill = {fill.x0 + inset, fill.y0 + inset, fill.x1 - inset, fill.y1 - inset};
-        if (fill.w() < 2 * inset) fill.x1 = fill.x0;
+        // The value's place along the track, where the knob's centre sits (the pointer maps onto
+        // the whole track the same way): the fill ends exactly there, so the two move as one. A
+        // progress bar has no knob, and its fill keeps the track's inset at the far end too.
+        float at = vertical ? r.y1 - r.h() * t : r.x0 + r.w() * t;
+        UiRect fill = vertical ? UiRect{r.x0 + inset, at, r.x1 - inset, r.y1 - inset}
+                               : UiRect{r.x0 + inset, r.y0 + inset, at, r.y1 - inset};
+        if (!s.interactable) {
+            if (vertical) fill.y0 = std::max(fill.y0, r.y0 + inset);
+            else fill.x1 = std::min(fill.x1, r.x1 - inset);
+        }
+        if ((vertical ? fill.h() : fill.w()) < inset) fill = {};
         quad(fill, withAlpha(kAccent, a), 0, std::min(fill.w(), fill.h()) * 0.5f);
         if (s.interactable) {
             float d = std::min(r.w(), r.h()) * 1.5f;
-            float cx = vertical ? (r.x0 + r.x1) * 0.5f : r.x0 + r.w() * t, cy = vertical ? r.y1 - r.h() * t : (r.y0 + r.y1) * 0.5f;
+            float cx = vertical ? (r.x0 + r.x1) * 0.5f : at, cy = vertical ? at : (r.y0 + r.y1) * 0.5f;
             UiRect hr{cx - d * 0.5f, cy - d * 0.5f, cx + d * 0.5f, cy + d * 0.5f};
             bool usable = UiInput::usable(s, s.interactable);
             quad(hr, withAlpha(usable ? Color{1, 1, 1, 1} : Color{0.7f, 0.7f, 0.7f, 1}, a), 0, d * 0.5f);

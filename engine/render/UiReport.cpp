@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/render/UiInput.h"
+#include "engine/render/UiLayoutCheck.h"
 #include "platform/Debug.h"
 
 namespace dl::render {
@@ -98,6 +99,25 @@ UiReport::UiReport() {
     enabled_ = v && *v && std::strcmp(v, "0") != 0;
 }
 
+std::vector<std::string> UiReport::textLines(const UiLayout& layout) {
+    auto box = [](const UiRect& r) {
+        auto px = [](float v) { return static_cast<int>(std::lround(v)); };
+        return nlohmann::json{px(r.x0), px(r.y0), px(r.x1), px(r.y1)};
+    };
+    if (!text_) {
+        text_ = std::make_unique<TextCache>();
+        if (!text_->init()) Debug::warning("The UI report will list no texts");
+    }
+    std::vector<std::string> out;
+    for (const UiCheckNode& n : checkSceneOf(layout, *text_).nodes) {
+        UiRect shows = n.textRect.intersect(n.clip);
+        if (n.text.empty() || n.alpha <= 0.01f || shows.empty()) continue;
+        nlohmann::json j{{"path", n.path}, {"text", n.text}, {"rect", box(n.textRect)}, {"visible", box(shows)}};
+        out.push_back("text " + j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    }
+    return out;
+}
+
 void UiReport::frame(const UiLayout& layout, const std::vector<OverlayItem>& overlay) {
     if (!enabled_) return;
     std::vector<std::string> lines;
@@ -128,6 +148,7 @@ void UiReport::frame(const UiLayout& layout, const std::vector<OverlayItem>& ove
     std::string prefix = "UI report " + std::to_string(++count_) + ": ";
     Debug::log(prefix + reported_.back() + ", " + std::to_string(reported_.size() - 1) + " controls");
     for (size_t i = 0; i + 1 < reported_.size(); ++i) Debug::log(prefix + reported_[i]);
+    for (const std::string& t : textLines(layout)) Debug::log(prefix + t);
 }
 
 }  // namespace dl::render

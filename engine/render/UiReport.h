@@ -7,12 +7,19 @@
 // A control is listed only where a click would reach it: its point is the centre of what can be
 // seen of it, and the topmost widget there is the control itself, with no overlay box blocking it.
 // Overlay controls ("overlay", named by the overlay) and banner strips ("banner") are listed too.
+// Then one line per text a player can see, where its words are drawn and what of that shows:
+//   UI report N: text {"path":"MenuCanvas/Menu_Panel/Play/Label","text":"Play","rect":[600,285,680,315],
+//                      "visible":[600,285,680,315]}
+// Those lines start with "text ", so a reader that takes the "{" lines gets the controls alone, as
+// many as the first line counts. Texts do not hold a report back: a running clock still settles.
 // Without the variable nothing is computed.
 #pragma once
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/render/Overlay.h"
+#include "engine/render/TextCache.h"
 #include "engine/render/UiLayout.h"
 
 namespace dl::render {
@@ -39,8 +46,10 @@ public:
     static constexpr int kSettleFrames = 8;
 
 private:
+    std::vector<std::string> textLines(const UiLayout& layout);
     bool enabled_ = false;
     std::vector<std::string> pending_, reported_;
+    std::unique_ptr<TextCache> text_;  // measures only, so it needs no GPU of its own
     int stableFrames_ = 0;
     int count_ = 0;
 };
