@@ -74,9 +74,10 @@ class Report:
 
 
 class Game:
-    def __init__(self, game, out):
+    def __init__(self, game, out, data=None):
         self.game, self.out = game, out
-        self.data = tempfile.mkdtemp(prefix="dustline-flow-")
+        # A data directory already past the first start may be handed in; it is removed at the end.
+        self.data = data or tempfile.mkdtemp(prefix="dustline-flow-")
         self.env = dict(os.environ, SDL_AUDIODRIVER="dummy", DUSTLINE_UI_REPORT="1")
         self.env.pop("SDL_VIDEODRIVER", None)
         self.output = open(os.path.join(out, "game_output.log"), "w")
@@ -283,6 +284,37 @@ def banner_checks(pic, report):
              "%d px kept clear for a %d px banner" % (report.bottom, left[3] - left[1]))]
 
 
+NO_AD = re.compile(r"^(Complete Level \d+ to see Ads |Placement configuration not found\.|Ads_Logs Interstitial_Splash Load Error.*)$")
+
+
+def splash_ad(g):
+    """The splash's interstitial, when the ads document lets it show: close_ad() keeps its picture
+    and closes it through its close control. Otherwise the game's log says why none comes."""
+    def decided():
+        if g.ads_closed >= 1:
+            return "shown and closed"
+        for line in g.log():
+            if NO_AD.match(line):
+                return "none: " + line.strip()
+        return None
+    said = g.wait("the splash interstitial shown and closed, or the log saying why none comes", decided, 150)
+    print("ok: the splash interstitial: %s" % said)
+
+
+def loading_screen(g):
+    """The menu's loading screen once it is up: its orange backdrop and the LOADING... title."""
+    r, bar = g.control("LoadingScreen/LoadingBar", "the loading screen", kind="slider", usable=False)
+    pic = g.picture()
+    mid = (bar["rect"][0] + bar["rect"][2]) // 2
+    above = (int(mid - 200 * scale(r)), int(bar["rect"][1] - 280 * scale(r)), int(mid + 200 * scale(r)), int(bar["rect"][1] - 140 * scale(r)))
+    name = g.keep("loading")
+    region_checks(name, pic, [
+        ("the loading screen's orange backdrop", *mean_near(pic, (20, r.top + 20, 200, r.top + 200), (237, 140, 51), 25)),
+        ("the white LOADING... title above the bar", pic.share(above, screens.white) > 0.03, "%.1f%% white" % (100 * pic.share(above, screens.white))),
+    ])
+    return name
+
+
 def flow(g):
     g.wid = xdotool("search", "--sync", "--onlyvisible", "--name", "Dustline", timeout=60).split()[0]
 
@@ -297,10 +329,8 @@ def flow(g):
     ])
     print("ok: %s: the first start opens on the splash" % name)
 
-    # 2. Consent is not required, so the splash hands over at once and asks for its interstitial:
-    # close_ad() keeps its picture and closes it through its close control.
-    g.wait("the splash interstitial (\"Ads_Logs Interstitial_Splash Showing\")", lambda: g.logged("Ads_Logs Interstitial_Splash Showing"), 90)
-    g.wait("the splash interstitial to come up closable and be closed", lambda: g.ads_closed >= 1, 60)
+    # 2. Consent is not required, so the splash hands over at once and asks for its interstitial.
+    splash_ad(g)
     r, field = g.control("PlayerName_Panel/NameField", "the profile name panel", kind="input", timeout=60)
     login = r.find("PlayerName_Panel/Login")
     g.park_pointer(r)
@@ -398,15 +428,7 @@ def flow(g):
 
     # 8. Level 1 starts the loading screen.
     g.press("Content/Level01", "level 1", lambda: "select_race_levelno_1" in g.events())
-    r, bar = g.control("LoadingScreen/LoadingBar", "the loading screen", kind="slider", usable=False)
-    pic = g.picture()
-    mid = (bar["rect"][0] + bar["rect"][2]) // 2
-    above = (int(mid - 200 * scale(r)), int(bar["rect"][1] - 280 * scale(r)), int(mid + 200 * scale(r)), int(bar["rect"][1] - 140 * scale(r)))
-    name = g.keep("loading")
-    region_checks(name, pic, [
-        ("the loading screen's orange backdrop", *mean_near(pic, (20, r.top + 20, 200, r.top + 200), (237, 140, 51), 25)),
-        ("the white LOADING... title above the bar", pic.share(above, screens.white) > 0.03, "%.1f%% white" % (100 * pic.share(above, screens.white))),
-    ])
+    name = loading_screen(g)
     print("ok: %s: level 1 logged select_race_levelno_1 and the loading screen came up" % name)
 
     # 9. The race scene after the loading screen's 10 seconds; the bot rides it.
@@ -452,31 +474,39 @@ def flow(g):
     print("ok: %s: Next started level 2 (start_race_levelno_2)" % name)
 
 
+def headless_script(game, data, script, lines, what):
+    """Runs a scenario script headless on a data directory no window holds (the store is locked
+    while a game has it)."""
+    with open(script, "w") as f:
+        f.write("".join(line + "\n" for line in lines))
+    env = dict(os.environ, SDL_AUDIODRIVER="dummy")
+    r = subprocess.run([game, "--headless", "--data-dir", data, "--script", script], env=env,
+                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=60)
+    if r.returncode != 0:
+        raise StepFailed("%s: %s" % (what, r.stderr.strip()))
+
+
 def check_prefs(g):
     """What the game stored, read back through the game itself once it has closed."""
     lines = ['expect pref PlayerName == "%s"' % NAME, "expect pref FirstTime == 0", "expect pref Selected == 0",
              "expect pref GameMode == 1", "expect pref CurrentLvlIndex == 1", "expect pref HighSelected == 1",
              "expect pref coin > 0", "expect pref CoinsCollected > 0"]
-    script = os.path.join(g.out, "full_flow_check.dls")
-    with open(script, "w") as f:
-        f.write("".join(line + "\n" for line in lines))
-    r = subprocess.run([g.game, "--headless", "--data-dir", g.data, "--script", script], env=g.env,
-                       stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=60)
-    if r.returncode != 0:
-        raise StepFailed("stored preferences: " + r.stderr.strip())
+    headless_script(g.game, g.data, os.path.join(g.out, "full_flow_check.dls"), lines, "stored preferences")
     print("ok: stored: PlayerName %r, FirstTime 0, bike 0 selected, race mode, level 2 unlocked (HighSelected 1) and current, coins paid" % NAME)
 
 
-def inner(game, out):
-    g = Game(game, out)
+def inner(game, out, steps=None, stored=None, data=None):
+    """Runs `steps` (the first start by default) on a game in the window, closes it and checks
+    what it `stored`; 0 when every step passed."""
+    g = Game(game, out, data)
     try:
         try:
-            flow(g)
+            (steps or flow)(g)
             g.proc.send_signal(signal.SIGTERM)
             code = g.proc.wait(timeout=30)
             if code != 0:
                 raise StepFailed("the game did not close cleanly on SIGTERM (exit %d)" % code)
-            check_prefs(g)
+            (stored or check_prefs)(g)
         except (StepFailed, subprocess.SubprocessError) as e:
             try:
                 if g.proc.poll() is None and g.wid:

@@ -82,9 +82,9 @@ CHECKS = {
         ("the Select button", (520, 600, 560, 660), "mean", near(BUTTON, 20)),
     ],
     "levels": [
-        ("level 1 open: yellow-green", (75, 300, 150, 380), "mean",
+        ("level 1 open: yellow-green", (45, 312, 135, 362), "mean",
          mean_is(lambda m: m[1] > 170 and m[0] > 140 and m[2] < 90, "yellow-green")),
-        ("level 2 locked: a faded grey", (255, 300, 330, 380), "mean",
+        ("level 2 locked: a faded grey", (165, 312, 220, 362), "mean",
          mean_is(lambda m: max(m) - min(m) < 30 and 70 < lum(m) < 200, "grey")),
     ],
     "race_countdown": [
