@@ -12,6 +12,8 @@
 #include <new>
 #include <vector>
 
+#include <malloc.h>
+
 #include <LinearMath/btAlignedAllocator.h>
 
 #include "apps/dustline/ScriptSession.h"
@@ -127,6 +129,14 @@ long statusKb(const char* key) {
     return -1;
 }
 
+// Resident kilobytes once the allocator has handed its free pages back: without that, whether a
+// scene's large freed buffers still count depends on the allocator's thresholds of the moment, and
+// the same steady game reads a few megabytes higher every other race.
+long liveResidentKb() {
+    ::malloc_trim(0);
+    return statusKb("VmRSS");
+}
+
 std::string megabytes(long kb) {
     if (kb < 0) return "unknown";
     char b[32];
@@ -225,7 +235,7 @@ int runProfileRace(const Options& o, const LaunchOptions& launch, std::ostream& 
             FrameTimes times;
             const double dt = 1.0 / std::max(o.fps, 1);
 
-            long rssBefore = statusKb("VmRSS");
+            long rssBefore = liveResidentKb();
             auto loadStart = Clock::now();
             bool loaded = AutoplayBot::startRace(engine, o.profileRace - 1);
             double loadMs = std::chrono::duration<double, std::milli>(Clock::now() - loadStart).count();
@@ -278,14 +288,14 @@ int runProfileRace(const Options& o, const LaunchOptions& launch, std::ostream& 
                     last = AutoplayBot::rideToEnd(engine, o.fps, 300, step);
                     frames += last.frames;
                     if (last.won) ++completed;
-                    if (raceIndex == 0) rssFirst = statusKb("VmRSS");
+                    if (raceIndex == 0) rssFirst = liveResidentKb();
                     if (o.races > 1)
                         out << "Race " << raceIndex + 1 << ": " << outcomeWord(last) << ", " << last.frames << " frames, resident "
-                            << megabytes(statusKb("VmRSS")) << "\n";
+                            << megabytes(liveResidentKb()) << "\n";
                     if (!last.ended) break;
                 }
                 setHeapCounting(false);
-                long rssLast = statusKb("VmRSS");
+                long rssLast = liveResidentKb();
 
                 double wall = times.totalMicros() / 1e6;
                 double simulated = static_cast<double>(frames) * dt;
