@@ -5,9 +5,11 @@
 #include "ads/FirebaseInitialize.h"
 #include "ads/InterstitialManager.h"
 #include "ads/RewardedManager.h"
+#include "core/PrefKeys.h"
 #include "platform/Ads.h"
 #include "platform/Debug.h"
 #include "platform/Http.h"
+#include "platform/Prefs.h"
 #include "platform/Services.h"
 #include "platform/Time.h"
 
@@ -31,7 +33,33 @@ void AdsManager::start() {
         dl::Debug::log("Connectivity watch off");
         return;
     }
-    startRoutine(connectivityWatch());
+    offlinePlay = dl::Prefs::getInt(Keys::OfflinePlay, 0) == 1;
+    if (offlinePlay) {
+        dl::Debug::log("Connectivity watch off: offline play is on in the settings");
+        return;
+    }
+    startWatch();
+}
+
+void AdsManager::startWatch() {
+    if (watching_) return;
+    watch_ = startRoutine(connectivityWatch());
+    watching_ = true;
+}
+
+void AdsManager::SetOfflinePlay(bool on) {
+    if (on == offlinePlay) return;
+    offlinePlay = on;
+    dl::HttpService* http = dl::Http::service();
+    if (!http || !http->connectivityWatch) return;
+    if (on && watching_) {
+        stopRoutine(watch_);
+        watching_ = false;
+        dl::Debug::log("Connectivity watch off: offline play is on in the settings");
+    } else if (!on) {
+        dl::Debug::log("Connectivity watch on: offline play is off in the settings");
+        startWatch();
+    }
 }
 
 // ---- delivery and SDK start ------------------------------------------------------------------------
@@ -188,5 +216,7 @@ DL_DESCRIBE(AdsManager, dl::Component) {
         .field("ResoponseWaitPopUp", &AdsManager::ResoponseWaitPopUp)
         .field("RetryPanel", &AdsManager::RetryPanel)
         .op("WelcomeBack", &AdsManager::WelcomeBack)
-        .op("CheckInternetAgain", &AdsManager::CheckInternetAgain);
+        .field("offlinePlay", &AdsManager::offlinePlay)
+        .op("CheckInternetAgain", &AdsManager::CheckInternetAgain)
+        .op("SetOfflinePlay", &AdsManager::SetOfflinePlay);
 }

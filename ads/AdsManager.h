@@ -45,6 +45,10 @@ public:
     void UpdateRemote(RootConfig configData, RootReview reviewData);
     void WelcomeBack();
     void CheckInternetAgain();
+    // Offline play, from the settings: on, the connectivity watch stops (and does not start);
+    // off, it runs again unless the game was started without one (--offline).
+    void SetOfflinePlay(bool on);
+    bool offlinePlay = false;
 
     void awake() override;
     void start() override;
@@ -56,4 +60,7 @@ private:
     dl::Routine holdInterstitialsAfterReturn();
     dl::Routine welcomeBackAgain();
     void onAdsStarted();
+    void startWatch();
+    dl::RoutineId watch_ = 0;
+    bool watching_ = false;
 };

@@ -32,6 +32,19 @@ inline constexpr const char* MusicVolume = "MusicVolume";
 inline constexpr const char* ButtonSoundVolume = "ButtonSoundVolume";
 inline constexpr const char* MusicMuted = "MusicMuted";
 inline constexpr const char* ButtonSoundMuted = "ButtonSoundMuted";
+// Display, graphics, controls and connection settings (the settings panel).
+inline constexpr const char* Fullscreen = "Fullscreen";
+inline constexpr const char* Resolution = "Resolution";
+inline constexpr const char* VSync = "VSync";
+inline constexpr const char* GraphicsQuality = "GraphicsQuality";
+inline constexpr const char* Gamepad = "Gamepad";
+inline constexpr const char* SteeringSensitivity = "SteeringSensitivity";
+inline constexpr const char* OfflinePlay = "OfflinePlay";
+// The two keys of each riding action, in the order of dl::RideAction, by key name ("W", "Up").
+inline constexpr const char* KeyBindings[8][2] = {
+    {"KeyThrottle", "KeyThrottle2"}, {"KeyBrake", "KeyBrake2"},   {"KeyLeft", "KeyLeft2"},   {"KeyRight", "KeyRight2"},
+    {"KeyHandbrake", "KeyHandbrake2"}, {"KeyNitro", "KeyNitro2"}, {"KeyReset", "KeyReset2"}, {"KeyPause", "KeyPause2"},
+};
 // Daily reward.
 inline constexpr const char* CurrentReward = "current_reward";
 inline constexpr const char* MyRewardKey = "MY_REWARD_KEY";

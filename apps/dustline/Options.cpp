@@ -19,8 +19,10 @@ const char* usageText() {
            "                      (default: the documents bundled with the game)\n"
            "  --probe-url URL     address the connectivity watch asks every 5 seconds\n"
            "  --offline           play without a connection: no connectivity watch\n"
-           "  --window-size WxH   size of the window in pixels (default 1280x720)\n"
-           "  --fullscreen        start in fullscreen (F11 switches)\n"
+           "  --window-size WxH   size of the window in pixels (default: as last set in the\n"
+           "                      settings, else 1280x720)\n"
+           "  --fullscreen        start in fullscreen (F11 switches); without it and --window-size\n"
+           "                      the window opens as last set in the settings\n"
            "  --scene NAME        start on the scene NAME instead of the splash screen\n"
            "  --screenshot FILE   write the picture of frame N (with --frames N) or of a script's\n"
            "                      last frame (with --script) to FILE as PNG, then exit; with\n"
@@ -159,10 +161,12 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
             }
             o.windowWidth = w;
             o.windowHeight = h;
+            o.windowSizeGiven = true;
         } else if (a == "--autoplay") {
             o.autoplay = true;
         } else if (a == "--fullscreen") {
             o.fullscreen = true;
+            o.windowSizeGiven = true;
         } else if (a == "--scene") {
             if (!value(v)) return false;
             o.scene = v;

@@ -24,6 +24,7 @@ struct Options {
     int windowWidth = 1280;
     int windowHeight = 720;
     bool fullscreen = false;
+    bool windowSizeGiven = false;  // --window-size or --fullscreen: they win over the stored settings
     std::string scene;  // start on this scene instead of the first in build order
     bool autoplay = false;  // the bot rides the player's bike; headless: the demo race, then its ranking
     // Profiling: a whole race ridden by the bot headless on the fixed clock, with its figures.

@@ -13,6 +13,7 @@
 #include "engine/window/GameWindow.h"
 #include "engine/window/WindowView.h"
 #include "engine/render/Overlay.h"
+#include "menu/GameSettings.h"
 #include "services/HouseAdNetwork.h"
 #include "services/LocalServices.h"
 
@@ -139,6 +140,22 @@ WindowSettings settingsFor(const Options& o) {
     return s;
 }
 
+// The player's settings from the last run: the window opens as they left it (unless the command
+// line says otherwise) and the controls, vsync and detail apply from the first frame.
+WindowSettings storedSettingsFor(const Options& o) {
+    StoredSettings stored = GameSettings::ReadStored();
+    GameSettings::ApplyStored(stored);
+    WindowSettings s = settingsFor(o);
+    if (!o.windowSizeGiven) {
+        s.fullscreen = stored.fullscreen;
+        if (stored.resolution) {
+            s.width = stored.resolution->width;
+            s.height = stored.resolution->height;
+        }
+    }
+    return s;
+}
+
 }  // namespace
 
 int runWindow(GameApp& app, const Options& o) {
@@ -161,8 +178,9 @@ int runWindow(GameApp& app, const Options& o) {
     GameWindowOptions w;
     w.overlay = &ads;
     w.resetOperation = "GameManager.ResetVehicle";
+    w.pauseButtons = {"ResumeButton", "PauseButton"};
     w.rideFromInput = !o.autoplay;
-    w.window = settingsFor(o);
+    w.window = storedSettingsFor(o);
     w.frames = o.frames;
     w.screenshot = o.screenshot;
     // A screenshot is of a moment of game time, the same on a fast machine and a slow one.

@@ -1,5 +1,9 @@
 #include "engine/window/KeyMap.h"
 
+#include <memory>
+
+#include "platform/Services.h"
+
 namespace dl {
 
 Key keyFromScancode(SDL_Scancode s) {
@@ -40,6 +44,58 @@ Key keyFromGamepadButton(SDL_GameControllerButton b) {
         case SDL_CONTROLLER_BUTTON_BACK: return Key::Tab;
         default: return Key::None;
     }
+}
+
+RideAction actionFromGamepadButton(SDL_GameControllerButton b) {
+    switch (b) {
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return RideAction::Throttle;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return RideAction::Brake;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return RideAction::Left;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return RideAction::Right;
+        case SDL_CONTROLLER_BUTTON_X: return RideAction::Handbrake;
+        case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return RideAction::Nitro;
+        case SDL_CONTROLLER_BUTTON_Y: return RideAction::Reset;
+        case SDL_CONTROLLER_BUTTON_START: return RideAction::Pause;
+        default: return RideAction::Count;
+    }
+}
+
+// ---- the riding controls ---------------------------------------------------------------------------
+
+const char* rideActionLabel(RideAction a) {
+    static const char* const labels[] = {"Throttle", "Brake / reverse", "Steer left", "Steer right",
+                                         "Handbrake", "Nitro", "Reset bike", "Pause"};
+    static_assert(std::size(labels) == kRideActions);
+    size_t i = static_cast<size_t>(a);
+    return i < kRideActions ? labels[i] : "";
+}
+
+std::array<std::array<Key, kKeysPerAction>, kRideActions> RideControls::defaultKeys() {
+    return {{
+        {Key::W, Key::Up},
+        {Key::S, Key::Down},
+        {Key::A, Key::Left},
+        {Key::D, Key::Right},
+        {Key::Space, Key::None},
+        {Key::Shift, Key::None},
+        {Key::R, Key::None},
+        {Key::Escape, Key::P},
+    }};
+}
+
+bool RideControls::bound(RideAction a, Key k) const {
+    if (k == Key::None || a == RideAction::Count) return false;
+    for (Key b : keys[static_cast<size_t>(a)])
+        if (b == k) return true;
+    return false;
+}
+
+// One set per engine, so each test and each run starts from the defaults.
+RideControls& Controls::current() {
+    if (auto* c = service<RideControls>()) return *c;
+    auto c = std::make_shared<RideControls>();
+    provide<RideControls>(c);
+    return *c;
 }
 
 }  // namespace dl

@@ -2,6 +2,11 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <memory>
+
+#include "platform/Services.h"
+
 namespace dl {
 
 Window::~Window() {
@@ -56,7 +61,51 @@ void Window::swap() { SDL_GL_SwapWindow(window_); }
 
 bool Window::fullscreen() const { return (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0; }
 
-void Window::toggleFullscreen() { SDL_SetWindowFullscreen(window_, fullscreen() ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP); }
+void Window::toggleFullscreen() { setFullscreen(!fullscreen()); }
+
+void Window::setFullscreen(bool on) {
+    if (on != fullscreen()) SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+Resolution Window::size() const {
+    Resolution r;
+    if (window_) SDL_GetWindowSize(window_, &r.width, &r.height);
+    return r;
+}
+
+void Window::setSize(Resolution r) {
+    if (!window_ || r.width <= 0 || r.height <= 0) return;
+    SDL_SetWindowSize(window_, r.width, r.height);
+    if (!fullscreen()) SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+}
+
+std::vector<Resolution> Window::displayModes() const {
+    std::vector<Resolution> out;
+    int display = window_ ? SDL_GetWindowDisplayIndex(window_) : 0;
+    if (display < 0) display = 0;
+    int n = SDL_GetNumDisplayModes(display);
+    for (int i = 0; i < n; ++i) {
+        SDL_DisplayMode m;
+        if (SDL_GetDisplayMode(display, i, &m) != 0 || m.w < 320 || m.h < 180) continue;
+        Resolution r{m.w, m.h};
+        if (std::find(out.begin(), out.end(), r) == out.end()) out.push_back(r);
+    }
+    // A display that lists nothing still has its desktop size.
+    SDL_DisplayMode desk;
+    if (out.empty() && SDL_GetDesktopDisplayMode(display, &desk) == 0) out.push_back({desk.w, desk.h});
+    std::sort(out.begin(), out.end(), [](Resolution a, Resolution b) {
+        return a.width != b.width ? a.width > b.width : a.height > b.height;
+    });
+    return out;
+}
+
+// The window's display while it is open; otherwise one stand-in per engine.
+DisplayServices& Display::services() {
+    if (auto* d = service<DisplayServices>()) return *d;
+    auto d = std::make_shared<HeadlessDisplay>();
+    provide<DisplayServices>(d);
+    return *d;
+}
 
 int Window::refreshRate() const {
     SDL_DisplayMode mode;

@@ -13,6 +13,8 @@
 #include "engine/World.h"
 #include "engine/window/GameWindow.h"
 #include "platform/BikeKit.h"
+#include "platform/Controls.h"
+#include "platform/Display.h"
 #include "platform/Input.h"
 #include "platform/UI.h"
 
@@ -198,6 +200,139 @@ TEST(GameWindow, TheKeysRideThePlayersBike) {
     EXPECT_FLOAT_EQ(seen[6].steer, 0);
     EXPECT_FALSE(seen[6].brake || seen[6].boost);
     EXPECT_EQ(probe->resets, 1);
+}
+
+}  // namespace
+}  // namespace dl
+
+namespace dl {
+namespace {
+
+SDL_Event padAxis(SDL_GameControllerAxis axis, Sint16 value) {
+    SDL_Event e{};
+    e.type = SDL_CONTROLLERAXISMOTION;
+    e.caxis.axis = static_cast<Uint8>(axis);
+    e.caxis.value = value;
+    return e;
+}
+
+// The player's own keys, steering sensitivity and gamepad switch ride the bike from the next frame.
+TEST(GameWindow, TheRidersBindingsSensitivityAndGamepadSwitchRideTheBike) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    Engine e;
+    e.log().echoToStderr = false;
+    GameObject* rider = createObject("Rider");
+    rider->tag = "Player";
+    auto* bike = createObject("Body", rider)->addComponent<MotorbikeController>();
+    // The race's pause button, on screen.
+    GameObject* pauseButton = createObject("PauseButton");
+    pauseButton->hasRect = true;
+    pauseButton->rect.sizeDelta = {80, 80};
+    int pauses = 0;
+    pauseButton->addComponent<Button>()->onClick.addListener([&] { ++pauses; });
+
+    RideControls& c = Controls::current();
+    c.key(RideAction::Throttle, 0) = Key::T;
+    c.key(RideAction::Throttle, 1) = Key::None;
+    c.key(RideAction::Pause, 0) = Key::Q;
+    c.steeringSensitivity = 0.5f;
+    c.gamepad = false;
+    struct Seen {
+        float throttle, steer;
+    };
+    std::vector<Seen> seen;
+    GameWindowOptions o;
+    o.frames = 8;
+    o.fixedStep = 1.0 / 60;
+    o.audio = false;
+    o.pauseButtons = {"ResumeButton", "PauseButton"};
+    o.beforeFrame = [&](int frame) {
+        seen.push_back({bike->throttle, bike->steer});
+        switch (frame) {
+            case 1:
+                push(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_W));  // no longer throttle
+                push(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_UP));
+                push(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_LEFT));
+                push(padAxis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767));  // the gamepad is off
+                break;
+            case 3:
+                push(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_T));
+                push(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_Q));
+                push(keyEvent(SDL_KEYUP, SDL_SCANCODE_Q));
+                push(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_ESCAPE));  // no longer pause
+                break;
+            case 5:
+                Controls::current().gamepad = true;
+                push(keyEvent(SDL_KEYUP, SDL_SCANCODE_T));
+                push(keyEvent(SDL_KEYUP, SDL_SCANCODE_LEFT));
+                push(padAxis(SDL_CONTROLLER_AXIS_LEFTX, -32767));
+                break;
+            default: break;
+        }
+    };
+    std::string message;
+    int status = runGameWindow(e, o, &message);
+    if (status != 0 && message.find("OpenGL") != std::string::npos) GTEST_SKIP() << message;
+    ASSERT_EQ(status, 0) << message;
+    ASSERT_EQ(seen.size(), 8u);
+    EXPECT_FLOAT_EQ(seen[2].throttle, 0) << "W, Up and a gamepad that is off give no throttle";
+    EXPECT_FLOAT_EQ(seen[2].steer, -0.5f);
+    EXPECT_FLOAT_EQ(seen[4].throttle, 1);
+    EXPECT_EQ(pauses, 1);
+    EXPECT_FLOAT_EQ(seen[6].throttle, 0);
+    EXPECT_FLOAT_EQ(seen[6].steer, -0.5f) << "the stick steers once the gamepad is on, at the same sensitivity";
+}
+
+// The display settings reach the open window: its size and mode change, and the sizes offered
+// are the screen's.
+TEST(GameWindow, TheDisplaySettingsChangeTheOpenWindow) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    Engine e;
+    e.log().echoToStderr = false;
+    Display::services().quality = GraphicsQuality::Low;
+    Display::services().vsync = false;
+    auto shot = std::filesystem::temp_directory_path() / "dustline-window-size-test.png";
+    std::filesystem::remove(shot);
+    std::vector<Resolution> modes;
+    Resolution during{};
+    bool fullscreenSeen = false, carried = false;
+    GameWindowOptions o;
+    o.frames = 8;
+    o.fixedStep = 1.0 / 60;
+    o.audio = false;
+    o.screenshot = shot;
+    o.beforeFrame = [&](int frame) {
+        DisplayServices& d = Display::services();
+        if (frame == 1) {
+            carried = d.quality == GraphicsQuality::Low && !d.vsync;
+            modes = d.resolutions();
+            d.setFullscreen(true);
+        }
+        if (frame == 3) {
+            fullscreenSeen = d.fullscreen();
+            d.setFullscreen(false);
+            d.setWindowSize({800, 600});
+        }
+        if (frame == 5) during = d.windowSize();
+    };
+    std::string message;
+    int status = runGameWindow(e, o, &message);
+    if (status != 0 && message.find("OpenGL") != std::string::npos) GTEST_SKIP() << message;
+    ASSERT_EQ(status, 0) << message;
+    EXPECT_TRUE(carried) << "what was set before the window opened carries over";
+    ASSERT_FALSE(modes.empty());
+    for (size_t i = 1; i < modes.size(); ++i) EXPECT_GE(modes[i - 1].width, modes[i].width);
+    EXPECT_TRUE(fullscreenSeen);
+    EXPECT_EQ(during, (Resolution{800, 600}));
+    EXPECT_FALSE(Display::services().fullscreen()) << "the last state stays when the window goes";
+    EXPECT_EQ(Display::services().windowSize(), (Resolution{800, 600}));
+    int w = 0, h = 0, n = 0;
+    unsigned char* px = stbi_load(shot.string().c_str(), &w, &h, &n, 3);
+    ASSERT_NE(px, nullptr);
+    EXPECT_EQ(w, 800);
+    EXPECT_EQ(h, 600);
+    stbi_image_free(px);
+    std::filesystem::remove(shot);
 }
 
 }  // namespace
