@@ -12,16 +12,18 @@ namespace dl {
 class MotorbikeController : public Component {
     DL_COMPONENT(MotorbikeController)
 public:
+    // Starts from the riding tuning of the game's data (the feel figures below), then scene data.
+    MotorbikeController();
     // Stats from the garage, 0..100: turned into power, handling, braking and nitro.
     float power = 50;
     float handling = 50;
     float braking = 50;
     float nitro = 50;
     // Controls, set each frame by the player's input, the on-screen controls or the autoplay bot.
-    float throttle = 0;  // -1..1 (negative: reverse)
-    float steer = 0;     // -1..1
+    float throttle = 0;  // -1..1; negative brakes, and reverses once held at a standstill
+    float steer = 0;     // -1..1, what the rider asks for; the bars follow it eased (steerEased)
     bool brake = false;
-    bool boost = false;
+    bool boost = false;  // nitro, while any is left
     // Set by Crash(); the rider falls and, unless something keeps setting it, the kit clears it
     // and the rider gets back on 2 seconds of scaled time later.
     bool crash = false;
@@ -50,6 +52,30 @@ public:
     float yawHold = 6;
     // Most the rider leans into a turn, degrees.
     float maxLeanAngle = 35;
+    // Steering feel. The lock falls with speed (halved at steerFalloffSpeed); the bars turn towards
+    // the asked steering at steerRiseRate of full lock per second at a standstill, slower with
+    // speed (halved at steerRateFalloffSpeed), and come back to centre at steerReturnRate, so a
+    // tap is a nudge and a hold a turn.
+    float steerFalloffSpeed = 15;
+    float steerRiseRate = 5;
+    float steerRateFalloffSpeed = 10;
+    float steerReturnRate = 8;
+    // Hands off, the heading is brought back to the line the bike was on when the bars centred,
+    // at this rate per second of heading error.
+    float lineHold = 4;
+    // Reverse: braking brings the bike to a standstill (below standstillSpeed) and holding the
+    // brake there for reverseHoldSeconds puts it in reverse.
+    float standstillSpeed = 0.6f;
+    float reverseHoldSeconds = 0.35f;
+    // Nitro: a full tank lasts nitroSeconds of boost and refills from empty in nitroRefillSeconds.
+    float nitroSeconds = 5;
+    float nitroRefillSeconds = 12;
+    // What the rider and the gauges see: the bars' steering (-1..1), the nitro left (0..1), and
+    // whether the nitro is firing and the bike is in reverse this step.
+    float steerEased = 0;
+    float nitroAmount = 1;
+    bool boosting = false;
+    bool reversing = false;
     // True from a crash until the rider is back on the bike.
     bool riderDown = false;
     // The wheels it drives: found among its descendants at start (front: the farthest forward).
@@ -61,6 +87,9 @@ public:
     bool getUpPending_ = false;
     bool crashSeen_ = false;
     float lean_ = 0;  // radians, to the right
+    float reverseHeld_ = 0;  // seconds the brake has been held at a standstill
+    float heldHeading_ = 0;  // radians: the line held while hands off
+    void refillNitro(float dt);
     void findWheels();
 };
 
@@ -96,16 +125,35 @@ public:
     void update() override;
 };
 
-// The camera rig that follows and looks at a target.
+// The chase camera that follows and looks at a target: behind and above it along its heading
+// (`offset` in the heading's frame), turning after it with a lag, its horizon always level. It
+// never goes below the ground or into solid geometry: something between it and the target pulls
+// it in along the line of sight. A bike firing its nitro widens the camera's field of view.
 class VirtualCamera : public Component {
     DL_COMPONENT(VirtualCamera)
 public:
+    // Starts from the riding tuning of the game's data, then scene data.
+    VirtualCamera();
     Ref<GameObject> follow;
     Ref<GameObject> lookAt;
     Vec3 offset{0, 2.5f, -6};
-    float damping = 4;
+    float damping = 4;          // per second: how fast the camera catches up with the target
+    float turnDamping = 5;      // per second: how fast the camera swings round after the heading
+    float lookHeight = 1;       // looks at this far above the look-at target
+    float minDistance = 3.5f;   // never nearer the target than this, flat, unless pulled in
+    float maxLag = 3;           // the trailing point stays this close to the target
+    float maxLookDown = 20;     // degrees below level at most, so the horizon stays in the picture
+    float groundClearance = 0.6f;  // above the ground under it
+    float pullInMargin = 0.3f;     // kept clear of what it pulled in front of
+    float pullOutRate = 3;         // per second: easing back out once the way is clear
+    float nitroFieldOfView = 10;   // degrees added while the nitro fires
+    float fieldOfViewRate = 4;     // per second
     void lateUpdate() override;
     bool placed_ = false;  // the first placement snaps instead of easing in
+    float heading_ = 0;    // degrees, the heading the camera sits behind
+    Vec3 anchor_;          // the point that trails the target, eased
+    float pulled_ = 1;     // share of the way out it may go, after a pull-in
+    float baseFov_ = -1;   // the camera's own field of view, read at the first placement
 };
 
 }  // namespace dl

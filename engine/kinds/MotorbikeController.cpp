@@ -1,11 +1,14 @@
-// The player's motorbike: throttle drives the rear wheel collider, steer turns the front one,
-// brake holds both, and a roll controller keeps the two-wheeler upright (levelling it in the air).
+// The player's motorbike: throttle drives the rear wheel collider, steer turns the front one
+// (eased in and out, the lock falling with speed), brake holds both, a held brake at a standstill
+// reverses, nitro burns from a tank that refills, and a roll controller keeps the two-wheeler
+// upright (levelling it in the air).
 // A crash puts the rider down; 2 seconds of scaled time later the kit clears the flag and, unless
 // something set it again meanwhile, the rider gets back on with the bike stood upright.
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "engine/kinds/RidingTuning.h"
 #include "platform/BikeKit.h"
 #include "platform/Time.h"
 
@@ -33,6 +36,19 @@ DL_DESCRIBE(MotorbikeController, Component) {
         .field("airPitchStiffness", &MotorbikeController::airPitchStiffness)
         .field("maxLeanAngle", &MotorbikeController::maxLeanAngle)
         .field("yawHold", &MotorbikeController::yawHold)
+        .field("steerFalloffSpeed", &MotorbikeController::steerFalloffSpeed)
+        .field("steerRiseRate", &MotorbikeController::steerRiseRate)
+        .field("steerRateFalloffSpeed", &MotorbikeController::steerRateFalloffSpeed)
+        .field("steerReturnRate", &MotorbikeController::steerReturnRate)
+        .field("lineHold", &MotorbikeController::lineHold)
+        .field("standstillSpeed", &MotorbikeController::standstillSpeed)
+        .field("reverseHoldSeconds", &MotorbikeController::reverseHoldSeconds)
+        .field("nitroSeconds", &MotorbikeController::nitroSeconds)
+        .field("nitroRefillSeconds", &MotorbikeController::nitroRefillSeconds)
+        .field("steerEased", &MotorbikeController::steerEased)
+        .field("nitroAmount", &MotorbikeController::nitroAmount)
+        .field("boosting", &MotorbikeController::boosting)
+        .field("reversing", &MotorbikeController::reversing)
         .field("riderDown", &MotorbikeController::riderDown)
         .field("frontWheel", &MotorbikeController::frontWheel)
         .field("rearWheel", &MotorbikeController::rearWheel)
@@ -42,8 +58,6 @@ DL_DESCRIBE(MotorbikeController, Component) {
 namespace {
 // A stat of 0 gives a third of the tuned figure, 100 all of it.
 float statScale(float stat) { return (1.0f + 2.0f * clamp01(stat / 100.0f)) / 3.0f; }
-// Steering lock falls off with speed, as a rider turns less at speed.
-constexpr float kSteerFalloffSpeed = 15;
 constexpr float kCrashBrakeShare = 0.2f;
 constexpr float kReverseTopShare = 0.3f;
 constexpr float kFullDriveShare = 0.6f;
@@ -53,7 +67,13 @@ constexpr float kGetUpLift = 0.3f;
 constexpr float kGravity = 9.81f;
 // Of the tyres' sideways grip, what a turn may use: the rest is kept for bumps and throttle.
 constexpr float kCornerGripShare = 0.8f;
+// Below this speed forward the rider is not holding a line; past this many degrees off it,
+// something else turned the bike (a reset, a crash) and the line starts again from there.
+constexpr float kHoldLineSpeed = 2;
+constexpr float kHoldLineMostError = 25;
 }  // namespace
+
+MotorbikeController::MotorbikeController() { RidingTuning::apply(*this, staticType()); }
 
 void MotorbikeController::Crash() { crash = true; }
 
@@ -89,6 +109,10 @@ void MotorbikeController::findWheels() {
     if (!rear) return;
     rearWheel = rear;
     if (front != rear) frontWheel = front;
+}
+
+void MotorbikeController::refillNitro(float dt) {
+    nitroAmount = std::min(1.0f, nitroAmount + dt / std::max(nitroRefillSeconds, 0.01f));
 }
 
 void MotorbikeController::update() {
@@ -131,33 +155,68 @@ void MotorbikeController::fixedUpdate() {
         if (rear) { rear->motorTorque = motor; rear->brakeTorque = brakeTorque; }
         if (front) { front->motorTorque = 0; front->brakeTorque = brakeTorque; front->steerAngle = steerAngle; }
     };
+    float dt = Time::fixedDeltaTime();
+    boosting = false;
     if (!rb || rb->isKinematic || riderDown || crash) {
         // Nobody riding: the bike rolls to a stop and may fall over.
         lean_ = 0;
+        steerEased = 0;
+        reversing = false;
+        reverseHeld_ = 0;
+        refillNitro(dt);
         setWheels(0, maxBrakeTorque * kCrashBrakeShare, 0);
         return;
     }
+    float v = speed();
+    float forwardSpeed = rb->velocity.dot(gameObject().forward());
     float t = std::clamp(throttle, -1.0f, 1.0f);
-    float boostFactor = boost ? 1.0f + (maxBoost - 1.0f) * clamp01(nitro / 100.0f) : 1.0f;
+    // Down brakes while the bike rolls forward; held at a standstill it becomes reverse.
+    float brakeShare = brake ? 1.0f : 0.0f;
+    if (t < 0 && !reversing) {
+        if (forwardSpeed > standstillSpeed) {
+            reverseHeld_ = 0;
+        } else {
+            reverseHeld_ += dt;
+            reversing = reverseHeld_ >= reverseHoldSeconds;
+        }
+        if (!reversing) {
+            brakeShare = std::max(brakeShare, -t);
+            t = 0;
+        }
+    } else if (t >= 0) {
+        reversing = false;
+        reverseHeld_ = 0;
+    }
+    boosting = boost && t > 0 && nitroAmount > 0;
+    if (boosting) nitroAmount = std::max(0.0f, nitroAmount - dt / std::max(nitroSeconds, 0.01f));
+    else if (!boost) refillNitro(dt);  // the tank fills once the button is let go
+    float boostFactor = boosting ? 1.0f + (maxBoost - 1.0f) * clamp01(nitro / 100.0f) : 1.0f;
     // Full drive up to most of the bike's top speed (which power and the boost raise), fading to
     // nothing at it.
     float topSpeed = maxSpeed * statScale(power) * boostFactor;
-    float ahead = rb->velocity.dot(gameObject().forward()) * (t < 0 ? -1.0f : 1.0f);
+    float ahead = forwardSpeed * (t < 0 ? -1.0f : 1.0f);
     float topShare = t < 0 ? kReverseTopShare : 1.0f;
     float motor = t * maxMotorTorque * statScale(power) * boostFactor * clamp01((1.0f - ahead / (topSpeed * topShare)) / (1.0f - kFullDriveShare));
-    float brakeTorque = brake ? maxBrakeTorque * statScale(braking) : 0.0f;
-    float lock = maxSteerAngle * statScale(handling) / (1.0f + speed() / kSteerFalloffSpeed);
+    float brakeTorque = brakeShare * maxBrakeTorque * statScale(braking);
+
+    // The bars follow the asked steering at a rate that falls with speed, and come back to centre
+    // faster than they leave it: a tap nudges, a hold turns, letting go straightens.
+    float want = std::clamp(steer, -1.0f, 1.0f);
+    bool outwards = std::fabs(want) > std::fabs(steerEased) && want * steerEased >= 0;
+    float rate = outwards ? steerRiseRate / (1.0f + v / std::max(steerRateFalloffSpeed, 0.01f)) : steerReturnRate;
+    float step = rate * dt;
+    steerEased += std::clamp(want - steerEased, -step, step);
+    float lock = maxSteerAngle * statScale(handling) / (1.0f + v / std::max(steerFalloffSpeed, 0.01f));
     // Never sharper than the tyres can hold: a turn at speed v and rate w pulls v*w sideways, and
     // past the grip the bike slides and spins out of the turn instead of carving it.
     float base = front && rear ? std::max((front->gameObject().position() - rear->gameObject().position()).length(), 0.5f) : 1.0f;
-    float v = speed();
     float maxLean = maxLeanAngle * kDeg2Rad;
     if (v > 1.0f && front && rear) {
         auto grip = [](const WheelCollider* w) { return w->sidewaysFriction.extremumValue * w->sidewaysFriction.stiffness; };
         float sideways = kCornerGripShare * kGravity * std::min(grip(front), grip(rear));
         lock = std::min(lock, std::atan(sideways * base / (v * v)) / kDeg2Rad);
     }
-    setWheels(motor, brakeTorque, std::clamp(steer, -1.0f, 1.0f) * lock);
+    setWheels(motor, brakeTorque, steerEased * lock);
 
     GameObject& g = gameObject();
     Quat q = g.rotation();
@@ -174,10 +233,19 @@ void MotorbikeController::fixedUpdate() {
     float roll = fwd.dot(up.cross(wantUp));
     rb->addTorque(fwd * (uprightStiffness * roll - uprightDamping * w.dot(fwd)), ForceMode::Acceleration);
     bool grounded = (rear && rear->isGrounded) || (front && front->isGrounded);
+    // Hands off, the rider holds the line the bike was on when the bars came back to centre:
+    // bumps knock the heading about, and without this it wanders off over a long straight.
+    float headingNow = std::atan2(fwd.x, fwd.z);
+    bool handsOff = steerEased == 0 && forwardSpeed > kHoldLineSpeed && !reversing;
+    float headingError = std::remainder(heldHeading_ - headingNow, 2.0f * kPi);
+    if (!handsOff || std::fabs(headingError) > kHoldLineMostError * kDeg2Rad) {
+        heldHeading_ = headingNow;  // steering, slow, or turned by something else: a new line
+        headingError = 0;
+    }
     if (grounded && front && rear) {
         // Eases the turn toward the rate the steering asks for, so the bike straightens once the
         // steering is released instead of carrying on round.
-        float wantYaw = rb->velocity.dot(fwd) * std::tan(front->steerAngle * kDeg2Rad) / base;
+        float wantYaw = rb->velocity.dot(fwd) * std::tan(front->steerAngle * kDeg2Rad) / base + lineHold * headingError;
         rb->addTorque(Vec3::up() * (yawHold * (wantYaw - w.y)), ForceMode::Acceleration);
     }
     if (!grounded) {

@@ -994,6 +994,17 @@ void BulletPhysics::setGravity(Vec3 g) {
         if (!b->kinematic) b->body->setGravity(b->gravity ? toBt(g) : btVector3(0, 0, 0));
 }
 
+bool BulletPhysics::raycastStatic(Vec3 from, Vec3 to, float* fraction) const {
+    btVector3 a = toBt(from), b = toBt(to);
+    btCollisionWorld::ClosestRayResultCallback ray(a, b);
+    ray.m_collisionFilterGroup = kDynamic;
+    ray.m_collisionFilterMask = kStatic | kTerrain;
+    impl_->world.rayTest(a, b, ray);
+    if (!ray.hasHit()) return false;
+    if (fraction) *fraction = ray.m_closestHitFraction;
+    return true;
+}
+
 int BulletPhysics::bodyCount() const { return static_cast<int>(impl_->bodies.size()); }
 int BulletPhysics::triggerPairCount() const { return impl_->contacts.pairCount(); }
 

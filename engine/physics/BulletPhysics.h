@@ -31,6 +31,9 @@ public:
 
     Vec3 gravity() const;
     void setGravity(Vec3 g);
+    // The first solid static geometry or terrain on the segment from `from` to `to` (bodies and
+    // trigger volumes are not in the way): true with the share of the way to it in `fraction`.
+    bool raycastStatic(Vec3 from, Vec3 to, float* fraction) const;
     // What is in the simulation now (for tests and benchmarks).
     int bodyCount() const;
     int triggerPairCount() const;

@@ -6,6 +6,7 @@
 
 #include "engine/World.h"
 #include "platform/Debug.h"
+#include "platform/Display.h"
 
 namespace dl::render {
 
@@ -20,6 +21,7 @@ void RenderSystem::layout(World& world, int width, int height) {
 }
 
 void RenderSystem::frame(World& world, int width, int height, double time) {
+    scene_.setQuality(Display::services().quality);
     scene_.draw(world, width, height, time);
     // The overlay first: a banner's strip is kept clear of the game's UI laid out below.
     overlayItems_.clear();
@@ -56,8 +58,17 @@ bool RenderSystem::overlayPress(float x, float y) {
 }
 
 bool RenderSystem::overlayBlocks() const {
+    // A banner (its box and what lies on it) blocks the pointer over its own strip only; the keys
+    // still belong to the game.
+    auto onABanner = [this](const OverlayItem& it) {
+        for (const OverlayItem& b : overlayItems_)
+            if (b.reservesEdge && it.rect.x0 >= b.rect.x0 - 1 && it.rect.x1 <= b.rect.x1 + 1 && it.rect.y0 >= b.rect.y0 - 1 &&
+                it.rect.y1 <= b.rect.y1 + 1)
+                return true;
+        return false;
+    };
     for (const OverlayItem& it : overlayItems_)
-        if (it.blocksPointer) return true;
+        if (it.blocksPointer && !onABanner(it)) return true;
     return false;
 }
 

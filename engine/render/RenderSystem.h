@@ -34,6 +34,7 @@ public:
     void setOverlay(Overlay* o) { overlay_ = o; }
     // A press at (x, y): true when the overlay took it (a box with an action, or one that blocks).
     bool overlayPress(float x, float y);
+    // A full-screen overlay (an ad) is up: the game hears no keys under it. A banner does not count.
     bool overlayBlocks() const;
 
     const UiLayout& uiLayout() const { return layout_; }

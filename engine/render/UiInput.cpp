@@ -1,6 +1,8 @@
 #include "engine/render/UiInput.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace dl::render {
 
@@ -8,6 +10,9 @@ namespace {
 
 constexpr float kDragThreshold = 12;  // pixels before a press inside a scroll view becomes a drag
 constexpr float kWheelStep = 60;      // pixels per wheel notch
+// The buttons Escape and Return in a text field press, by their names in the scenes.
+constexpr std::string_view kBackNames[] = {"Back", "Close", "No", "Cancel"};
+constexpr std::string_view kConfirmNames[] = {"Login", "OK", "Ok", "Confirm", "Submit"};
 
 int scrollAncestor(const UiLayout& l, int node) {
     for (int i = node; i >= 0; i = l.nodes()[i].parent)
@@ -195,11 +200,34 @@ void UiInput::moveSelection(const UiLayout& l, float dx, float dy) {
     if (best >= 0) selected_ = l.nodes()[best].object;
 }
 
+int UiInput::findNamed(const UiLayout& l, std::span<const std::string_view> names, int within) {
+    // The one drawn last is on top: the panel in front is the one the key is for.
+    for (int i = static_cast<int>(l.nodes().size()) - 1; i >= 0; --i) {
+        const UiNode& n = l.nodes()[static_cast<size_t>(i)];
+        if (!n.button || std::find(names.begin(), names.end(), n.object->name) == names.end() || !selectable(l, i)) continue;
+        bool inside = within < 0;
+        for (int p = n.parent; p >= 0 && !inside; p = l.nodes()[static_cast<size_t>(p)].parent) inside = p == within;
+        if (inside) return i;
+    }
+    return -1;
+}
+
 bool UiInput::keyDown(const UiLayout& l, Key k, bool shift, bool arrowsNavigate) {
     if (InputField* f = focused()) {
         switch (k) {
             case Key::Backspace: f->backspace(); return true;
-            case Key::Return:
+            case Key::Return: {
+                // Enter in a field confirms its panel, as its OK button would.
+                focus(nullptr);
+                int field = l.indexOf(&f->gameObject());
+                int panel = field >= 0 ? l.nodes()[field].parent : -1;
+                int ok = panel >= 0 ? findNamed(l, kConfirmNames, panel) : -1;
+                if (ok >= 0) {
+                    selected_ = l.nodes()[ok].object;
+                    activate(l, ok);
+                }
+                return true;
+            }
             case Key::Escape: focus(nullptr); return true;
             case Key::Tab: focus(nullptr); break;
             default: return k != Key::F11;
@@ -247,9 +275,14 @@ bool UiInput::keyDown(const UiLayout& l, Key k, bool shift, bool arrowsNavigate)
             if (cur < 0) return false;
             activate(l, cur);
             return true;
-        case Key::Escape:
+        case Key::Escape: {
+            // Back, as the screen's own back or close control does.
             selected_ = nullptr;
-            return false;
+            int back = findNamed(l, kBackNames, -1);
+            if (back < 0) return false;
+            activate(l, back);
+            return true;
+        }
         default: return false;
     }
 }

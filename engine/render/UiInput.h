@@ -4,7 +4,9 @@
 // Slider::setValue, Scrollbar::setValue, InputField::typeText/backspace), so the window reaches the
 // game by the same paths a script does. Works on the last layout, the picture the player sees.
 #pragma once
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "engine/render/UiLayout.h"
 #include "platform/Input.h"
@@ -18,7 +20,9 @@ public:
     void pointerUp(const UiLayout& l, float x, float y);
     // dy > 0 scrolls up (towards the start), dx > 0 to the right.
     void wheel(const UiLayout& l, float x, float y, float dx, float dy);
-    // A key went down. Returns true when the UI used it (typing into a field).
+    // A key went down. Returns true when the UI used it (typing into a field, moving the focus,
+    // pressing a control). Tab and the arrows move the focus, Return presses the focused control
+    // (in a text field: the panel's confirm button), Escape presses the screen's back control.
     // `arrowsNavigate`: arrows may start moving the selection (off while riding, when they steer).
     bool keyDown(const UiLayout& l, Key k, bool shift, bool arrowsNavigate);
     // Text typed on the keyboard (UTF-8), for the focused field.
@@ -38,6 +42,9 @@ public:
     static bool usable(const Component& c, bool interactable);
 
 private:
+    // The front-most button on screen that can be pressed, named as one of `names`, below node
+    // `within` (anywhere when -1).
+    static int findNamed(const UiLayout& l, std::span<const std::string_view> names, int within);
     // The node that takes a press at node i: the nearest one at i or above it holding a widget.
     static int widgetAt(const UiLayout& l, int node);
     static bool selectable(const UiLayout& l, int node);

@@ -17,8 +17,11 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/window/KeyMap.h"
 #include "platform/BikeKit.h"
-#include "platform/Event.h"
+#include "platform/Controls.h"
 #include "platform/Debug.h"
+#include "platform/Event.h"
+#include "platform/Services.h"
+#include "platform/UI.h"
 
 namespace dl {
 
@@ -34,12 +37,31 @@ float deadzone(float v, float dz = 0.2f) {
 
 float axisValue(Sint16 raw) { return std::max(-1.0f, static_cast<float>(raw) / 32767.0f); }
 
+Button* activeButtonNamed(GameObject* g, const std::string& name) {
+    if (!g->activeInHierarchy()) return nullptr;
+    if (g->name == name)
+        if (auto* b = g->getComponent<Button>(); b && b->interactable) return b;
+    for (GameObject* c : g->children())
+        if (Button* b = activeButtonNamed(c, name)) return b;
+    return nullptr;
+}
+
 class Loop {
 public:
     Loop(Engine& e, const GameWindowOptions& o) : e_(e), o_(o) {}
     ~Loop() {
         e_.setRenderHook(nullptr);
         for (SDL_GameController* c : pads_) SDL_GameControllerClose(c);
+        Controls::current().windowFeedsCapture = false;
+        // The window goes: its last state stays as the display the game sees.
+        if (display_) {
+            auto after = std::make_shared<HeadlessDisplay>();
+            after->vsync = display_->vsync;
+            after->quality = display_->quality;
+            after->full = display_->fullscreen();
+            after->size = display_->windowSize();
+            provide<DisplayServices>(after);
+        }
     }
     int run(std::string* message);
 
@@ -50,6 +72,11 @@ private:
     void updateAxes();
     void ride();
     void reset();
+    void pause();
+    // A key press that is one of the riding actions the window carries out itself.
+    void keyActions(Key k);
+    bool actionHeld(RideAction a) const;
+    void dropGamepad();
     // The key's state as the window last heard it (this frame's input is not taken yet).
     bool down(Key k) const { return keyboard_[static_cast<size_t>(k)] || pad_[static_cast<size_t>(k)]; }
     void stickAsArrows(float x, float y);
@@ -62,11 +89,13 @@ private:
     render::RenderSystem render_;
     audio::AudioSystem audio_;
     std::array<bool, kKeys> keyboard_{}, pad_{}, downSinceFrame_{};
+    std::array<bool, kRideActions> padActions_{};
     int shiftKeys_ = 0;
     float stickX_ = 0, stickY_ = 0, leftTrigger_ = 0, rightTrigger_ = 0;
     float mouseX_ = 0, mouseY_ = 0;
     bool running_ = true, hidden_ = false, paused_ = false;
     std::vector<SDL_GameController*> pads_;
+    std::shared_ptr<WindowDisplay> display_;
 };
 
 void Loop::setPaused(bool p) {
@@ -104,10 +133,27 @@ void Loop::stickAsArrows(float x, float y) {
     edge(Key::Down, y);
 }
 
+bool Loop::actionHeld(RideAction a) const {
+    const RideControls& rc = Controls::current();
+    for (int slot = 0; slot < kKeysPerAction; ++slot) {
+        Key k = rc.key(a, slot);
+        if (k != Key::None && keyboard_[static_cast<size_t>(k)]) return true;
+    }
+    return rc.gamepad && padActions_[static_cast<size_t>(a)];
+}
+
+void Loop::dropGamepad() {
+    stickX_ = stickY_ = leftTrigger_ = rightTrigger_ = 0;
+    padActions_.fill(false);
+    for (size_t i = 0; i < kKeys; ++i)
+        if (pad_[i]) setKey(static_cast<Key>(i), false, true);
+}
+
 void Loop::updateAxes() {
-    auto held = [&](Key a, Key b) { return down(a) || down(b); };
-    float kbH = (held(Key::Right, Key::D) ? 1.0f : 0.0f) - (held(Key::Left, Key::A) ? 1.0f : 0.0f);
-    float kbV = (held(Key::Up, Key::W) ? 1.0f : 0.0f) - (held(Key::Down, Key::S) ? 1.0f : 0.0f);
+    if (!Controls::current().gamepad) dropGamepad();
+    auto held = [&](RideAction a) { return actionHeld(a) ? 1.0f : 0.0f; };
+    float kbH = held(RideAction::Right) - held(RideAction::Left);
+    float kbV = held(RideAction::Throttle) - held(RideAction::Brake);
     float padH = deadzone(stickX_);
     float padV = rightTrigger_ - leftTrigger_;
     if (std::fabs(deadzone(stickY_)) > std::fabs(padV)) padV = -deadzone(stickY_);
@@ -122,9 +168,9 @@ void Loop::ride() {
     if (!bike) return;
     InputState& in = e_.input();
     bike->throttle = std::clamp(in.axis("Vertical"), -1.0f, 1.0f);
-    bike->steer = std::clamp(in.axis("Horizontal"), -1.0f, 1.0f);
-    bike->brake = down(Key::Space);
-    bike->boost = down(Key::Shift);
+    bike->steer = std::clamp(in.axis("Horizontal") * Controls::current().steeringSensitivity, -1.0f, 1.0f);
+    bike->brake = actionHeld(RideAction::Handbrake);
+    bike->boost = actionHeld(RideAction::Nitro);
 }
 
 void Loop::reset() {
@@ -134,6 +180,25 @@ void Loop::reset() {
     const TypeDesc* type = Registry::get().find(op.substr(0, dot));
     Component* target = type ? findObjectOfType(*type) : nullptr;
     if (target) callOperation(target->gameObject(), type->name, op.substr(dot + 1), {});
+}
+
+void Loop::pause() {
+    if (!findWithTag("Player")) return;
+    // As the player presses it: the first of the named buttons that is on screen and can be pressed.
+    for (const std::string& name : o_.pauseButtons)
+        for (GameObject* root : e_.world().sceneRoots())
+            if (Button* b = activeButtonNamed(root, name)) {
+                b->click();
+                return;
+            }
+}
+
+void Loop::keyActions(Key k) {
+    // Nothing under a full-screen ad hears the keys meant for it.
+    if (k == Key::None || (o_.overlay && render_.overlayBlocks())) return;
+    const RideControls& rc = Controls::current();
+    if (rc.bound(RideAction::Reset, k)) reset();
+    if (rc.bound(RideAction::Pause, k)) pause();
 }
 
 void Loop::handle(const SDL_Event& ev) {
@@ -167,12 +232,17 @@ void Loop::handle(const SDL_Event& ev) {
                 if (k == Key::Backspace && ui.focused()) keyDown(k);
                 break;
             }
-            if (k == Key::F11) window_.toggleFullscreen();
-            if (k == Key::R) reset();
+            // A rebind waiting for its key: the key goes to the game's key queries alone.
+            bool capturing = Controls::current().capturingKey;
+            if (capturing && k != Key::None && Controls::current().capturedKey == Key::None) Controls::current().capturedKey = k;
+            if (!capturing) {
+                if (k == Key::F11) window_.toggleFullscreen();
+                keyActions(k);
+            }
             if (k == Key::Shift) ++shiftKeys_;
             setKey(k, k == Key::Shift ? shiftKeys_ > 0 : true, false);
             if (k != Key::None) downSinceFrame_[static_cast<size_t>(k)] = true;
-            keyDown(k);
+            if (!capturing) keyDown(k);
             break;
         }
         case SDL_KEYUP: {
@@ -232,14 +302,21 @@ void Loop::handle(const SDL_Event& ev) {
             break;
         case SDL_CONTROLLERBUTTONDOWN:
         case SDL_CONTROLLERBUTTONUP: {
-            Key k = keyFromGamepadButton(static_cast<SDL_GameControllerButton>(ev.cbutton.button));
+            if (!Controls::current().gamepad || Controls::current().capturingKey) break;
+            auto button = static_cast<SDL_GameControllerButton>(ev.cbutton.button);
+            Key k = keyFromGamepadButton(button);
+            RideAction a = actionFromGamepadButton(button);
             bool down = ev.type == SDL_CONTROLLERBUTTONDOWN;
             setKey(k, down, true);
+            if (a != RideAction::Count) padActions_[static_cast<size_t>(a)] = down;
             if (down) keyDown(k);
-            if (down && k == Key::R) reset();
+            bool free = !(o_.overlay && render_.overlayBlocks());
+            if (down && free && a == RideAction::Reset) reset();
+            if (down && free && a == RideAction::Pause) pause();
             break;
         }
         case SDL_CONTROLLERAXISMOTION: {
+            if (!Controls::current().gamepad) break;
             float v = axisValue(ev.caxis.value);
             switch (ev.caxis.axis) {
                 case SDL_CONTROLLER_AXIS_LEFTX: stickX_ = v; break;
@@ -259,6 +336,14 @@ int Loop::run(std::string* message) {
     // Switching windows must not minimise a fullscreen game (that would raise the pause).
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
     if (!window_.open(o_.window, message)) return 1;
+    // The game's display settings now reach this window; what was set before it opened carries over.
+    {
+        DisplayServices& before = Display::services();
+        display_ = std::make_shared<WindowDisplay>(window_);
+        display_->vsync = before.vsync;
+        display_->quality = before.quality;
+        provide<DisplayServices>(display_);
+    }
     if (!render_.init()) {
         if (message) *message = "the renderer could not be set up (see the log)";
         return 1;
@@ -267,7 +352,11 @@ int Loop::run(std::string* message) {
         std::string why;
         if (!audio_.open(&why)) Debug::warning("Playing without sound: " + why);
     }
+    // SDL knows the common pads itself and reads SDL_GAMECONTROLLERCONFIG(_FILE); a mappings file
+    // of the player's own in the data folder adds to them.
+    addGamepadMappings(e_.dataDir() / "gamecontrollerdb.txt");
     SDL_StopTextInput();
+    Controls::current().windowFeedsCapture = true;
     render_.setOverlay(o_.overlay);
     int w = 0, h = 0;
     window_.drawableSize(w, h);
@@ -280,7 +369,7 @@ int Loop::run(std::string* message) {
     });
 
     const bool fast = o_.fixedStep > 0 && (o_.frames >= 0 || !o_.screenshot.empty());
-    int vsyncFor = -2;  // the target rate the swap interval was last set for
+    int vsyncFor = -1;  // the swap interval last set: 1 waits for the display, 0 does not
     auto last = Clock::now(), began = last;
     int framesRun = 0;
     for (int frame = 1; running_ && !e_.quitRequested; ++frame) {
@@ -318,9 +407,10 @@ int Loop::run(std::string* message) {
 
         int target = e_.device().targetFrameRate;
         if (fast) target = 0;
-        if (target != vsyncFor) {
-            window_.setVsync(target < 0);
-            vsyncFor = target;
+        int interval = !fast && display_->vsync ? 1 : 0;
+        if (interval != vsyncFor) {
+            window_.setVsync(interval == 1);
+            vsyncFor = interval;
         }
         window_.swap();
         // On the wall clock, so a start-up benchmark can measure from its own launch of the game.
@@ -357,6 +447,15 @@ int Loop::run(std::string* message) {
 }
 
 }  // namespace
+
+int addGamepadMappings(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(file, ec)) return 0;
+    int n = SDL_GameControllerAddMappingsFromFile(file.string().c_str());
+    if (n < 0) Debug::warning("Gamepad mappings in " + file.string() + " could not be read: " + SDL_GetError());
+    else Debug::log("Gamepad mappings read from " + file.string() + ": " + std::to_string(n));
+    return std::max(n, 0);
+}
 
 int runGameWindow(Engine& engine, const GameWindowOptions& options, std::string* message) {
     Loop loop(engine, options);

@@ -4,16 +4,20 @@
 // paces frames to the game's target rate, and raises the app pause notification when the window
 // is minimised or hidden (the resume when it comes back; losing focus alone raises nothing).
 //
-// Riding axes it keeps up to date: "Horizontal" (Left/A −1 … Right/D +1, or the left stick) and
-// "Vertical" (Down/S −1 … Up/W +1, or the right trigger minus the left one, or the stick).
+// Riding axes it keeps up to date from the player's key bindings (platform/Controls.h; by default
+// WASD and the arrows): "Horizontal" (steer left −1 … right +1, or the left stick) and "Vertical"
+// (brake/reverse −1 … throttle +1, or the right trigger minus the left one, or the stick).
 // They ride the bike of the object tagged "Player": before each frame its MotorbikeController's
-// throttle and steer take the axes, brake is Space (gamepad X) and boost Shift (right shoulder);
-// a bot that drives the bike in its own frame tick overrides them. R (gamepad Y) calls the
-// reset operation the app names, as the on-screen reset button does.
+// throttle and steer (times the steering sensitivity) take the axes, brake is the handbrake
+// binding (gamepad X) and boost the nitro one (right shoulder); a bot that drives the bike in its
+// own frame tick overrides them. The reset binding (gamepad Y) calls the reset operation the app
+// names, as the on-screen reset button does, and the pause binding (gamepad Start) presses the
+// pause or resume button. With the gamepad switched off its events are ignored.
 #pragma once
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "engine/window/Window.h"
 
@@ -41,9 +45,16 @@ struct GameWindowOptions {
     // "Type.Operation" called on the first live component of that type when R goes down during a
     // ride; empty: R only reaches the game's key queries.
     std::string resetOperation;
+    // Names of the buttons the pause key presses during a ride: the first one on screen that can
+    // be pressed (resume before pause, so the key also resumes).
+    std::vector<std::string> pauseButtons;
     // The keyboard and gamepad ride the player's bike; off when the autoplay bot rides it.
     bool rideFromInput = true;
 };
+
+// Adds the gamepad mappings of an SDL mappings file (one pad a line), when it exists, to those SDL
+// knows; the number added (0 without the file or on a bad one, which is logged).
+int addGamepadMappings(const std::filesystem::path& file);
 
 // Runs until the game quits, the window closes or the frame count is reached. Returns 0, or 1
 // with a message when the window, the renderer or the screenshot fails.

@@ -156,7 +156,8 @@ TEST_F(BikeKitTest, VirtualCameraSitsBehindItsTargetAndLooksAtIt) {
     EXPECT_NEAR(camObj->position().x, 4.0f, 1e-4f);  // 6 behind along -x
     EXPECT_NEAR(camObj->position().y, 2.5f, 1e-4f);
     EXPECT_NEAR(camObj->position().z, 5.0f, 1e-4f);
-    EXPECT_NEAR(camObj->forward().x, 6.0f / std::sqrt(42.25f), 1e-3f);
+    // At a point a little above the target: (6, -1.5, 0) away.
+    EXPECT_NEAR(camObj->forward().x, 6.0f / std::sqrt(38.25f), 1e-3f);
     target->setPosition({30, 0, 5});
     frames(1);
     EXPECT_GT(camObj->position().x, 4.0f);

@@ -4,62 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 
-#include "PhysicsFixture.h"
-#include "platform/BikeKit.h"
+#include "RidingFixture.h"
 
 namespace dl::test {
 namespace {
 
-constexpr float kRad2Deg = 180.0f / kPi;
-
-class RidingTest : public PhysicsTest {
-protected:
-    // Built as the race scene builds the player's bike: 180 kg, its box above the wheels, two
-    // 0.35 wheels 1.44 apart; facing +z.
-    MotorbikeController* bike(Vec3 at, float power = 50) {
-        GameObject* g = object("bike", at);
-        auto* rb = body(g, 180);
-        rb->angularDrag = 0.5f;
-        auto* b = g->addComponent<BoxCollider>();
-        b->center = {0, 0.7f, 0};
-        b->size = {0.5f, 0.9f, 1.9f};
-        for (float z : {0.72f, -0.72f}) object(z > 0 ? "front" : "rear", at + Vec3{0, 0.35f, z}, g)->addComponent<WheelCollider>();
-        auto* c = g->addComponent<MotorbikeController>();
-        c->power = power;
-        c->handling = 60;
-        c->braking = 45;
-        c->nitro = 40;
-        rb_ = rb;
-        return c;
-    }
-    // Lean to the bike's right of the world's up, degrees, and its nose up, degrees.
-    static float roll(const GameObject& g) {
-        Vec3 up = g.rotation() * Vec3::up(), right = g.rotation() * Vec3::right();
-        Vec3 flatRight = Vec3{right.x, 0, right.z}.normalized();
-        return std::asin(std::clamp(up.dot(flatRight), -1.0f, 1.0f)) * kRad2Deg;
-    }
-    static float pitch(const GameObject& g) {
-        Vec3 fwd = g.rotation() * Vec3::forward();
-        return std::asin(std::clamp(fwd.y, -1.0f, 1.0f)) * kRad2Deg;
-    }
-    static float tilt(const GameObject& g) { return std::acos(std::clamp((g.rotation() * Vec3::up()).y, -1.0f, 1.0f)) * kRad2Deg; }
-    // Runs `s` seconds, calling `each` after every frame.
-    void ride(double s, const std::function<void()>& each) {
-        for (int i = 0, n = static_cast<int>(s * 60 + 0.5); i < n; ++i) {
-            frames(1);
-            each();
-        }
-    }
-    Rigidbody* rb_ = nullptr;
-};
-
 TEST_F(RidingTest, FullThrottleOverBumpsStaysUprightAndGetsOn) {
-    // Bumps 0.5 high every 6 units or so, on ground 256 across.
-    terrain({-128, 0, -128}, 256, 2, 257, [](int x, int z) {
-        return 0.5f + 0.125f * std::sin(1.1f * static_cast<float>(x)) * std::sin(1.05f * static_cast<float>(z));
-    });
+    bumpyGround();
     MotorbikeController* c = bike({0, 1.6f, -100});
     GameObject& g = c->gameObject();
     seconds(1.0);

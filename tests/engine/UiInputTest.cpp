@@ -186,6 +186,45 @@ TEST_F(UiInputTest, KeysMoveBetweenVisibleButtonsAndReturnPressesTheChosenOne) {
     EXPECT_EQ(ok.count, 1);
 }
 
+TEST_F(UiInputTest, EnterInAFieldConfirmsItsPanelAndEscapePressesTheBackControl) {
+    // A name panel: the field, its OK and a close control, over a screen with its own Back.
+    Clicks back, login, close, guest;
+    GameObject* bo = widget("Back", nullptr, {-500, 300}, {100, 60});
+    back.attach(bo);
+    GameObject* panel = widget("NamePanel", nullptr, {0, 0}, {600, 400});
+    GameObject* fo = widget("NameField", panel, {0, 100}, {300, 60});
+    auto* f = fo->addComponent<InputField>();
+    guest.attach(widget("Guest", panel, {-150, -100}, {120, 60}));
+    login.attach(widget("Login", panel, {150, -100}, {120, 60}));
+    close.attach(widget("Close", panel, {250, 150}, {60, 60}));
+    click(0, 100);
+    ASSERT_EQ(in.focused(), f);
+    in.text("Ana");
+    EXPECT_TRUE(key(Key::Return));
+    EXPECT_EQ(in.focused(), nullptr);
+    EXPECT_EQ(login.count, 1);  // the panel's OK, not the first button in it
+    EXPECT_EQ(guest.count, 0);
+
+    // Escape: the back control of the panel in front, then, with it gone, the screen's own.
+    EXPECT_TRUE(key(Key::Escape));
+    EXPECT_EQ(close.count, 1);
+    EXPECT_EQ(back.count, 0);
+    panel->setActive(false);
+    EXPECT_TRUE(key(Key::Escape));
+    EXPECT_EQ(back.count, 1);
+    // In a field, Escape only leaves the field.
+    panel->setActive(true);
+    click(0, 100);
+    EXPECT_TRUE(key(Key::Escape));
+    EXPECT_EQ(in.focused(), nullptr);
+    EXPECT_EQ(close.count, 1);
+    // Nothing to go back to: the key is not the UI's.
+    panel->setActive(false);
+    bo->setActive(false);
+    EXPECT_FALSE(key(Key::Escape));
+    EXPECT_EQ(back.count + close.count, 2);
+}
+
 TEST_F(UiInputTest, WheelAndDragScrollThroughTheScrollbar) {
     GameObject* view = widget("Levels", nullptr, {0, 0}, {400, 100});
     auto* sv = view->addComponent<ScrollView>();

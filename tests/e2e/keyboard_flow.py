@@ -1,0 +1,223 @@
+#!/usr/bin/env python3
+"""A first start played with the keyboard alone, through xdotool under Xvfb: no pointer at all.
+
+The game starts as a player starts it (dustline --data-dir TMP --offline). Tab (and the arrows)
+move the focus, which the game draws as a bright ring around the focused control: each step
+presses keys until the ring shows around the control it wants, as a player watching the screen
+would, then Enter. The name is typed into the field and Enter confirms it (the panel's OK); in the
+garage Escape goes back to the menu, and Play is chosen again; Select, Race and level 1 follow,
+then the race: Up rides the bike forward, Escape pauses it (the pause panel comes up, the game's
+time stands still), Escape again resumes.
+
+Where each control lies comes from the game's UI report (DUSTLINE_UI_REPORT=1), as in
+full_flow.py; each step is checked by what the game records (events.jsonl, log.txt) and by the
+ring in that step's screenshot, kept in the output folder as NN_step.png.
+
+  keyboard_flow.py --game PATH --out DIR
+
+Exits 77 (skipped) when xvfb-run, xdotool or ImageMagick's import is not installed."""
+
+import argparse
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, HERE)
+import full_flow  # noqa: E402
+from full_flow import StepFailed, xdotool  # noqa: E402
+
+NAME = "Keys"
+PLAYER_AT = re.compile(r"^Player at \((-?[\d.]+), (-?[\d.]+), (-?[\d.]+)\)")
+
+
+class KeyboardGame(full_flow.Game):
+    """The game on a fresh data directory, without the autoplay bot: the keys ride the bike."""
+
+    def __init__(self, game, out):
+        self.game, self.out = game, out
+        self.data = tempfile.mkdtemp(prefix="dustline-keys-")
+        self.env = dict(os.environ, SDL_AUDIODRIVER="dummy", DUSTLINE_UI_REPORT="1")
+        self.env.pop("SDL_VIDEODRIVER", None)
+        self.output = open(os.path.join(out, "game_output.log"), "w")
+        self.proc = subprocess.Popen([game, "--data-dir", self.data, "--offline", "--window-size", "1280x720"],
+                                     env=self.env, stdout=self.output, stderr=subprocess.STDOUT)
+        self.wid = None
+        self.steps = 0
+        self.ads_closed = 0
+        self.latest = os.path.join(out, "latest.png")
+
+    def key(self, name):
+        xdotool("key", name)
+        time.sleep(0.25)
+
+    def ring_strip(self, rect):
+        """A band just above the control's top edge, where the focus ring is drawn (3 to 4 pixels
+        of it, a few pixels out, at this window size)."""
+        x0, y0, x1, _ = rect
+        w = x1 - x0
+        return (x0 + w // 4, y0 - 10, x1 - w // 4, y0)
+
+    def focus_on(self, path, what, keys=("Tab",), tries=30):
+        """Presses the keys in turn until the ring is drawn around the control; returns it."""
+        r, c = self.control(path, what)
+        before = self.picture().share(self.ring_strip(c["rect"]), bright)
+        for i in range(tries):
+            self.key(keys[i % len(keys)])
+            time.sleep(0.2)
+            r, c = self.control(path, what)
+            pic = self.picture()
+            now = pic.share(self.ring_strip(c["rect"]), bright)
+            if now >= 0.15 and now > before + 0.12:
+                name = self.keep("focus_" + path.split("/")[-1].lower())
+                print("ok: %s: the focus ring around %s after %d key presses (%s)" % (name, path, i + 1, "/".join(keys)))
+                return r, c
+        raise StepFailed("no focus ring around %s after %d presses of %s" % (path, tries, "/".join(keys)))
+
+    def enter(self, what, done, timeout=30):
+        self.key("Return")
+        self.wait(what, done, timeout, close_ads=False)
+
+
+def bright(p):
+    return min(p) > 215
+
+
+def flow(g):
+    g.wid = xdotool("search", "--sync", "--onlyvisible", "--name", "Dustline", timeout=60).split()[0]
+    xdotool("windowfocus", g.wid)
+
+    # The name panel: focus the field, type, Enter confirms as the panel's OK.
+    g.control("PlayerName_Panel/NameField", "the profile name panel", kind="input", timeout=180)
+    g.focus_on("PlayerName_Panel/NameField", "the name field")
+    g.key("Return")
+    g.wait("the name field taking text", lambda: g.field_text("NameField") is not None, 10, close_ads=False)
+    for ch in NAME:
+        xdotool("type", "--delay", "100", ch)
+        time.sleep(0.15)
+    g.wait("the typed name", lambda: g.field_text("NameField") == NAME, 15, close_ads=False)
+    g.enter("Enter to confirm the name and open the menu", lambda: g.report() and g.report().find("Menu_Panel/Play"))
+    r = g.report()
+    profile = r.find("Menu_Panel/Profile")
+    if profile is None or profile["label"] != NAME:
+        raise StepFailed("the profile button reads %r, not %r" % (profile and profile["label"], NAME))
+    print("ok: Enter in the name field confirmed %r and opened the menu" % NAME)
+
+    # Play, then Escape back from the garage, then Play again.
+    g.focus_on("Menu_Panel/Play", "Play")
+    g.enter("Play to open the garage", lambda: "play_btn_click" in g.events() and g.report().find("Bike_Select/Select"))
+    g.picture()
+    g.keep("garage")
+    plays = g.events().count("play_btn_click")
+    g.key("Escape")
+    g.wait("Escape to go back to the menu", lambda: (lambda r: r and r.find("Menu_Panel/Play") and not r.find("Bike_Select/Select"))(g.report()),
+           20, close_ads=False)
+    g.picture()
+    g.keep("escape_back")
+    print("ok: Escape in the garage went back to the main menu")
+    g.focus_on("Menu_Panel/Play", "Play")
+    g.enter("Play again", lambda: g.events().count("play_btn_click") > plays and g.report().find("Bike_Select/Select"))
+
+    # Select, Race (with the arrows) and level 1.
+    g.focus_on("Bike_Select/Select", "the garage's Select")
+    g.enter("Select to open the mode choice", lambda: "mode_screen" in g.events() and g.report().find("ModeSelection/Race"))
+    g.focus_on("ModeSelection/Race", "Race", keys=("Down", "Right", "Up", "Left"))
+    g.enter("Race to open its levels", lambda: "level_selection_screen" in g.events() and g.report().find("Content/Level01"))
+    g.focus_on("Content/Level01", "level 1")
+    g.enter("level 1 to start the loading screen", lambda: "select_race_levelno_1" in g.events())
+    print("ok: Select, Race and level 1 chosen with Tab, the arrows and Enter")
+
+    # The race: ride forward with Up, then pause and resume with Escape.
+    g.wait("the race to start", lambda: "start_race_levelno_1" in g.events(), 150, close_ads=False)
+    g.control("BikeControls/PauseButton", "the race's controls", timeout=60)
+    time.sleep(1.0)
+    xdotool("keydown", "Up")
+    time.sleep(3.0)
+    xdotool("keyup", "Up")
+    g.key("Escape")
+    g.wait("Escape to pause the race", lambda: "pause_btn_click" in g.events() and g.report().find("PausedPanel/ResumeButton"), 20,
+           close_ads=False)
+    g.picture()
+    g.keep("paused")
+    print("ok: Escape paused the race (pause_btn_click, the pause panel)")
+    g.key("Escape")
+    g.wait("Escape to resume", lambda: (lambda r: r and r.find("BikeControls/PauseButton") and not r.find("PausedPanel/ResumeButton"))(g.report()),
+           20, close_ads=False)
+    g.picture()
+    g.keep("resumed")
+    print("ok: Escape again resumed it")
+
+
+def check_ride(g):
+    """The bike went forward under the keys: where the window left it, against the level's start."""
+    at = [PLAYER_AT.match(line) for line in g.log()]
+    at = [m for m in at if m]
+    if not at:
+        raise StepFailed("the game logged no final position of the player")
+    z = float(at[-1].group(3))
+    if z < -100 + 15:
+        raise StepFailed("the bike ended at z %.1f: Up did not ride it forward from the start at -100" % z)
+    print("ok: Up rode the bike from z -100 to %.1f" % z)
+
+
+def inner(game, out):
+    g = KeyboardGame(game, out)
+    try:
+        try:
+            flow(g)
+            g.proc.send_signal(signal.SIGTERM)
+            code = g.proc.wait(timeout=30)
+            if code != 0:
+                raise StepFailed("the game did not close cleanly on SIGTERM (exit %d)" % code)
+            check_ride(g)
+        except (StepFailed, subprocess.SubprocessError) as e:
+            try:
+                if g.proc.poll() is None and g.wid:
+                    g.picture()
+                    shutil.copyfile(g.latest, os.path.join(out, "failed.png"))
+            except (subprocess.SubprocessError, OSError):
+                pass
+            if os.path.exists(os.path.join(g.data, "log.txt")):
+                shutil.copyfile(os.path.join(g.data, "log.txt"), os.path.join(out, "failed_log.txt"))
+            print("FAILED: %s (the screen then: failed.png, the game's log: failed_log.txt)" % e)
+            return 1
+        print("ok: the first start to the first race by keyboard alone in %d pictures; kept in %s" % (g.steps, out))
+        return 0
+    finally:
+        if g.proc.poll() is None:
+            g.proc.kill()
+            g.proc.wait()
+        g.output.close()
+        if os.path.exists(g.latest):
+            os.remove(g.latest)
+        shutil.rmtree(g.data, ignore_errors=True)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--game", required=True)
+    ap.add_argument("--out", required=True)
+    ap.add_argument("--inner", action="store_true", help=argparse.SUPPRESS)
+    a = ap.parse_args()
+    os.makedirs(a.out, exist_ok=True)
+    if a.inner:
+        return inner(os.path.abspath(a.game), a.out)
+    for tool in ("xvfb-run", "xdotool", "import"):
+        if not shutil.which(tool):
+            print("%s is not installed: skipped" % tool)
+            return 77
+    for old in os.listdir(a.out):
+        if old.endswith(".png") or old.endswith(".txt"):
+            os.remove(os.path.join(a.out, old))
+    return subprocess.run([shutil.which("xvfb-run"), "-a", "-s", "-screen 0 1280x720x24", sys.executable, os.path.abspath(__file__),
+                           "--game", os.path.abspath(a.game), "--out", os.path.abspath(a.out), "--inner"], timeout=1100).returncode
+
+
+if __name__ == "__main__":
+    sys.exit(main())
