@@ -21,7 +21,9 @@
 #include "game/GameManager.h"
 #include "menu/UI_Manager.h"
 #include "platform/GameObject.h"
+#include "platform/BikeKit.h"
 #include "platform/Prefs.h"
+#include "platform/Rendering.h"
 #include "platform/SceneManager.h"
 #include "platform/UI.h"
 #include "services/LocalServices.h"
@@ -120,12 +122,19 @@ protected:
         settle();
     }
     // Until nothing moves any more (a panel sliding or growing in), as the window's UI report waits.
+    // The riding HUD's markers and arrow follow the riders for as long as they ride: not waited for.
     void settle() {
+        auto live = [](const dl::GameObject* g) {
+            for (; g; g = g->parent())
+                if (g->name == "RaceHud" && g->parent() && g->parent()->name == "HUD") return true;
+            return false;
+        };
         auto shape = [&] {
             dl::render::UiLayout l;
             l.build(engine().world(), dl::render::makeCanvas(1280, 720));
             std::vector<float> v;
-            for (const auto& n : l.nodes()) v.insert(v.end(), {n.rect.x0, n.rect.y0, n.rect.x1, n.rect.y1, n.alpha});
+            for (const auto& n : l.nodes())
+                if (!live(n.object)) v.insert(v.end(), {n.rect.x0, n.rect.y0, n.rect.x1, n.rect.y1, n.alpha});
             return v;
         };
         std::vector<float> last = shape();
@@ -174,6 +183,16 @@ TEST_F(LayoutCheck, MenuPanels) {
     settle();
     ASSERT_TRUE(shown("MenuCanvas/Setting_Panel"));
     look("settings");
+    for (const char* page : {"Display", "Graphics", "Controls", "Online"}) {
+        press(std::string("MenuCanvas/Setting_Panel/") + page + "Tab");
+        ASSERT_TRUE(shown(std::string("MenuCanvas/Setting_Panel/") + page + "Page"));
+        look(std::string("settings, ") + page);
+    }
+    // The longest line the controls page says, while a rebind waits for its key.
+    press("MenuCanvas/Setting_Panel/ControlsTab");
+    press("MenuCanvas/Setting_Panel/ControlsPage/BrakeKey2");
+    look("settings, Controls, waiting for a key");
+    press("MenuCanvas/Setting_Panel/AudioTab");
     press("MenuCanvas/Setting_Panel/Save");
 
     press("MenuCanvas/Menu_Panel/Exit");
@@ -228,7 +247,7 @@ TEST_F(LayoutCheck, MenuPanels) {
     press("MenuCanvas/LevelSelection/Scroll View/Viewport/Content/Level01");
     ASSERT_TRUE(shown("MenuCanvas/LoadingScreen"));
     look("loading");
-    EXPECT_EQ(looked, 16);
+    EXPECT_EQ(looked, 21);
 }
 
 TEST_F(LayoutCheck, AdPanels) {
@@ -273,6 +292,22 @@ TEST_F(LayoutCheck, RaceScenePanels) {
         }
         seconds(4);
         look(m + ", riding");
+        if (mode == 3) {
+            // The next checkpoint behind the camera: the HUD's arrow at the screen's edge.
+            dl::Camera* cam = dl::Camera::main();
+            ASSERT_NE(cam, nullptr);
+            auto* follow = cam->gameObject().getComponent<dl::VirtualCamera>();
+            if (follow) follow->setEnabled(false);
+            dl::GameObject* next = find("ArenaEnvironment/ArenaLevel01/Course/Checkpoints/Checkpoint1");
+            ASSERT_NE(next, nullptr);
+            dl::Vec3 eye = cam->gameObject().position();
+            dl::Vec3 away = eye - next->position();
+            cam->gameObject().setRotation(dl::Quat::lookRotation({away.x, 0, away.z}));
+            frames(2);
+            ASSERT_TRUE(shown("HUD/RaceHud/CheckpointArrow"));
+            look(m + ", arrow to the next checkpoint");
+            if (follow) follow->setEnabled(true);
+        }
         press("HUD/BikeControls/PauseButton");
         ASSERT_TRUE(shown("HUD/PausedPanel"));
         look(m + ", paused");
@@ -293,6 +328,8 @@ TEST_F(LayoutCheck, RaceScenePanels) {
             for (size_t i = 0; i < gm().levelData.AIObject.size(); ++i) gm().AI_Decision();
             ASSERT_TRUE(gm().aiDecision);
             seconds(0.5);
+            ASSERT_TRUE(shown("HUD/DecisionBG/Caption"));
+            look(m + ", riders' countdown");
             press("HUD/BikeControls/PauseButton");
             ASSERT_TRUE(shown("HUD/PausedPanel"));
             look(m + ", paused in the riders' countdown");
@@ -303,6 +340,21 @@ TEST_F(LayoutCheck, RaceScenePanels) {
         ASSERT_TRUE(shown("HUD/FailPanel"));
         look(m + ", failed");
     }
+
+    // A full ranking: the header row, every finisher's time and the player's row lit.
+    openRace(1);
+    seconds(4);
+    for (const char* name : {"Rusty", "Ana", "Juno", "Mako", "Blaze", "Vera"}) {
+        gm().StoreAIName(name);
+        frames(3);
+    }
+    gm().Player_Decision();
+    seconds(2);
+    ASSERT_TRUE(shown("HUD/DecisionBG/Caption"));
+    look("race, the player's countdown");
+    ASSERT_TRUE(runUntil([&] { return shown("HUD/CompletePanel"); }, 20));
+    ASSERT_TRUE(shown("HUD/CompletePanel/StatsRace/Row2/Highlight"));
+    look("race, ranking with times");
 }
 
 }  // namespace

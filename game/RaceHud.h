@@ -1,0 +1,74 @@
+// The racing HUD the game draws over the race scene, beside the texts and panels of the race
+// controller: the position or checkpoints count, the race time, speed, a nitro gauge, progress
+// along the level with the riders on it, an arrow to the arena's next checkpoint when it is off
+// screen, the player's own name tag kept small, and the finishers' times and the player's row on
+// the result panel. Every widget is scene data; this only fills and places them.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "game/PlayerLine.h"
+#include "platform/GameObject.h"
+#include "platform/UI.h"
+
+class TrackCheckpoints;
+
+class RaceHud : public dl::Component {
+    DL_COMPONENT(RaceHud)
+public:
+    // What is shown while riding; hidden at the task panel, the pause and the result panels.
+    dl::Ref<dl::GameObject> root;
+    // Race: "POSITION" and "3/6"; arena: "CHECKPOINTS" and "4/10".
+    dl::Ref<dl::GameObject> counter;
+    dl::Ref<dl::Text> counterCaption, counterValue;
+    dl::Ref<dl::GameObject> raceTime;
+    dl::Ref<dl::Text> raceTimeText;
+    dl::Ref<dl::Text> speedText;
+    dl::Ref<dl::Image> nitroFill;
+    // A bar along the level; marker 0 is the player, the others the AI riders in creation order.
+    dl::Ref<dl::GameObject> progress;
+    std::vector<dl::Ref<dl::GameObject>> progressMarkers;
+    dl::Ref<dl::GameObject> arrow;
+    dl::Ref<dl::Text> arrowText;
+    // The result panel: a time and a highlight for each ranking row, and the time ridden of the
+    // stunt and challenge sections.
+    std::vector<dl::Ref<dl::Text>> rowTimes;
+    std::vector<dl::Ref<dl::Image>> rowHighlights;
+    dl::Ref<dl::Text> stuntTimeText, challengeTimeText;
+
+    // Tuning.
+    float speedFactor = 3.6f;   // units per second to km/h
+    int32_t playerTagSize = 18;  // font size of the player's own name tag
+    float playerTagNear = 3;     // the tag is gone this close to the camera ...
+    float playerTagFar = 10;     // ... and whole from here on
+    float arrowInset = 0.08f;    // of the screen, kept between the arrow and the edge
+
+    // Read by tests and scripts.
+    int32_t position = 0;       // the player's place, 1 first
+    int32_t riders = 0;         // riders in the race, the player included
+    int32_t checkpointsPassed = 0;
+    float rideTime = 0;          // seconds ridden so far (or in all, once finished)
+    std::vector<float> finishTimes;  // ride time of each finisher, parallel to the finish list
+
+    // "12.34s", "1:02.50" past a minute.
+    static std::string formatTime(float seconds);
+
+    void start() override;
+    void lateUpdate() override;
+
+private:
+    void updateTiming();
+    void updateCounter();
+    void updateProgress();
+    void updateArrow();
+    void updateNameTag();
+    void fillResults();
+    dl::Ref<TrackCheckpoints> course_;
+    bool timing_ = false, finished_ = false, resultsFilled_ = false;
+    int mode_ = 0;
+    float raceClock_ = 0;
+    dl::Color nitroColor_;
+    PlayerLine line_;
+    char buf_[32] = {};
+    void setText(dl::Text* t, const char* s);
+};
