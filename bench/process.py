@@ -11,7 +11,7 @@ Measures, with the built game:
     line, and the profiler's own timing of the race scene load);
   - peak resident memory (the child's maximum resident set from wait4, or VmHWM while it runs) in
     the menu and in a race, in the window under Xvfb and headless;
-  - the window's frames per second in a race (bench/render.sh), unless --no-render.
+  - the window's frames per second on each mode's richest level (bench/render.sh), unless --no-render.
 Google Benchmark results (JSON files in --gbench DIR, as bench/run.sh writes them) fill the rows of
 the engine's hot paths. Prints one table: what, figure, target, pass or miss, and the command.
 """
@@ -214,12 +214,13 @@ def measure(game, runs, render, work):
             rows["race_rss"] = (rss / 1024, "Xvfb; dustline --scene GamePlayOffRoad --autoplay --frames 1400")
 
     if render:
-        out = subprocess.run([os.path.join(HERE, "render.sh")], capture_output=True, text=True,
-                             env=env(DL_BUILD_DIR=os.path.dirname(game))).stdout
-        for size, key in (("1280x720", "fps720"), ("640x360", "fps360")):
-            m = re.search(size + r"\s+([0-9.]+) frames per second \(LP_NUM_THREADS=(\d+), (\d+) cores\)", out)
-            if m:
-                rows[key] = (float(m.group(1)), f"bench/render.sh (LP_NUM_THREADS={m.group(2)}, {m.group(3)} cores)")
+        for mode, args in RENDER_LEVELS:
+            out = subprocess.run([os.path.join(HERE, "render.sh")] + args, capture_output=True, text=True,
+                                 env=env(DL_BUILD_DIR=os.path.dirname(game))).stdout
+            for size, key in (("1280x720", "fps720"), ("640x360", "fps360")):
+                m = re.search(size + r"\s+([0-9.]+) frames per second, [^(]*\(LP_NUM_THREADS=(\d+), (\d+) cores\)", out)
+                if m:
+                    rows[f"{key}_{mode}"] = (float(m.group(1)), f"bench/render.sh {' '.join(args)} (LP_NUM_THREADS={m.group(2)}, {m.group(3)} cores)")
     return rows, race["report"]
 
 
@@ -241,6 +242,14 @@ def gbench_rows(directory):
     return rows
 
 
+# The level of each mode with the most scenery, drawn for the frame-rate rows.
+RENDER_LEVELS = [
+    ("race", ["--mode", "race", "--level", "13"]),
+    ("stunt", ["--mode", "stunt", "--level", "10"]),
+    ("challenge", ["--mode", "challenge", "--level", "7"]),
+    ("arena", ["--mode", "arena", "--level", "2", "--ground", "snow"]),
+]
+
 # The figures we hold ourselves to: key, what, unit, target, at least (True) or at most.
 TARGETS = [
     ("rtf", "headless race (level 1, 5 AI riders), multiple of real time", "x", 300, True),
@@ -254,8 +263,14 @@ TARGETS = [
     ("menu_rss_headless", "peak resident memory in the menu (headless)", "MB", 100, False),
     ("race_rss", "peak resident memory in a race (window, Xvfb)", "MB", 150, False),
     ("race_rss_headless", "peak resident memory in a race (headless)", "MB", 150, False),
-    ("fps720", "race drawn at 1280x720, software GL, 8 threads", "fps", 60, True),
-    ("fps360", "race drawn at 640x360, software GL, 8 threads", "fps", 120, True),
+    ("fps720_race", "race level 13 drawn at 1280x720, software GL, 8 threads", "fps", 60, True),
+    ("fps360_race", "race level 13 drawn at 640x360, software GL, 8 threads", "fps", 120, True),
+    ("fps720_stunt", "stunt level 10 drawn at 1280x720, software GL, 8 threads", "fps", 60, True),
+    ("fps360_stunt", "stunt level 10 drawn at 640x360, software GL, 8 threads", "fps", 120, True),
+    ("fps720_challenge", "challenge level 7 drawn at 1280x720, software GL, 8 threads", "fps", 60, True),
+    ("fps360_challenge", "challenge level 7 drawn at 640x360, software GL, 8 threads", "fps", 120, True),
+    ("fps720_arena", "arena level 2, snow drawn at 1280x720, software GL, 8 threads", "fps", 60, True),
+    ("fps360_arena", "arena level 2, snow drawn at 640x360, software GL, 8 threads", "fps", 120, True),
     ("race_load", "real work of loading the race scene", "ms", 100, False),
     ("tweens", "1 000 running tweens updated", "us", 50, False),
     ("prefs", "flushed preference writes", "/s", 5000, True),

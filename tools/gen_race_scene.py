@@ -15,6 +15,14 @@ is shaped so each track bed is level across and rolls gently along, with hills a
 it, and the alphamap is painted "Ground" on the track, worn verges, "Grass" or "RockGrass" in the
 rough and "Water" in the ponds. Challenge levels each carry a terrain of their own with steeper
 ground. Every level carries its "PlayerLine", the racing line the autoplay bot rides.
+
+Every level also stands in a valley of its own: walls the bike cannot pass on both sides and at
+both ends (on the race ground the ground banks up behind them), fences along them and a treeline on the bank,
+bushes, rocks and trees in the rough, flags, people and tyre walls by the track, hills on the
+skyline, and a sky with its time of day. All of it comes from a generator seeded apart from the
+level's own, so the track, its lines and its timing stay as the level's seed made them, and no
+prop stands on the track or a rider's path. The arena's surroundings come in three sets, one for
+each ground the menu offers, shown by the renderer while that ground is chosen.
 """
 import argparse
 import base64
@@ -167,6 +175,9 @@ class Ground:
         self.tracks = []
         self.ponds = []  # (x, z, radius, depth)
         self.bed_follow = 0.5  # how much of the ground's rise and fall a track bed keeps
+        # The ground rises into a bank this far from every track: the edge of a level's valley.
+        self.berm_from = None
+        self.berm = 0.0
 
     def base(self, x, z):
         h = 2.0
@@ -200,6 +211,8 @@ class Ground:
         if t is not None:
             w = smoothstep(t.width + 2, t.width + 14, d)
             h = self.bed(t, z) * (1 - w) + h * w
+            if self.berm_from is not None:
+                h += self.berm * smoothstep(self.berm_from, self.berm_from + 18, d)
         for (px, pz, pr, depth) in self.ponds:
             dd = math.hypot(x - px, z - pz)
             if dd < pr + 4:
@@ -324,12 +337,196 @@ def chaser_templates():
     ]
 
 
+# ---- scenery, edges and barriers ----------------------------------------------------------------
+
+class Scenery:
+    """Props of one level, drawn by the renderer's scenery pass: a kind is a model and the
+    material that tints it, a prop its kind, place, heading and size. `keep_out(x, z, r)` says
+    where nothing may stand (the track, the riders' paths, ponds)."""
+
+    def __init__(self, keep_out=None):
+        self.kinds, self.materials, self.props = [], [], []
+        self.keep_out = keep_out or (lambda x, z, r: False)
+
+    def kind(self, model, material):
+        for i, (k, m) in enumerate(zip(self.kinds, self.materials)):
+            if k == model and m == material:
+                return i
+        self.kinds.append(model)
+        self.materials.append(material)
+        return len(self.kinds) - 1
+
+    def add(self, ground, model, material, x, z, yaw=0.0, scale=1.0, radius=1.0, sink=0.0):
+        if self.keep_out(x, z, radius * scale):
+            return False
+        y = ground.sample(x, z) - sink if ground is not None else 0.0
+        self.props += [self.kind(model, material), round(x, 2), round(y, 3), round(z, 2), round(yaw % 360, 1), round(scale, 3)]
+        return True
+
+    def component(self, when=None):
+        fields = {"kinds": self.kinds, "materials": self.materials, "props": packed(self.props)}
+        if when:
+            fields["whenMaterial"], fields["whenTexture"] = when
+        return comp("Scenery", fields)
+
+
+def keep_off_track(track, clear, ponds=(), back=30.0):
+    """Nothing within `clear` of the track's centre line (its bed, the AI lanes and the racing
+    line all lie inside) from `back` behind the start to the end of the run-out past the finish,
+    nor in a pond."""
+    def blocked(x, z, r):
+        if track.z0 - back + 4 <= z <= track.z1 + 32 and track.lateral(x, z) < clear + r:
+            return True
+        return any(math.hypot(x - px, z - pz) < pr + 2 + r for (px, pz, pr, _) in ponds)
+    return blocked
+
+
+# Each level picks one of these looks from its seed: what its trees are and how they are tinted.
+LOOKS = [
+    {"trees": [("tree", "Pine"), ("tree", "PineDark")], "rough": [("bush", "Bush"), ("rock", "Rock")]},
+    {"trees": [("tree_round", "Leaf"), ("tree_round", "LeafLight"), ("tree", "Pine")], "rough": [("bush", "Bush"), ("rock", "Rock")]},
+    {"trees": [("tree_round", "Autumn"), ("tree_round", "Leaf"), ("tree", "PineDark")], "rough": [("bush", "BushDry"), ("rock", "Rock")]},
+    {"trees": [("tree", "PineDark"), ("tree_round", "LeafLight")], "rough": [("rock", "RockLight"), ("bush", "Bush")]},
+]
+
+
+def barrier(name, p0, p1, ground, height=6.0, thick=3.0):
+    """A wall the bike cannot pass, from p0 to p1 on the ground: a collider only, the fence or
+    treeline beside it is what the eye sees."""
+    mx, mz = (p0[0] + p1[0]) / 2, (p0[1] + p1[1]) / 2
+    length = math.hypot(p1[0] - p0[0], p1[1] - p0[1])
+    yaw = math.degrees(math.atan2(p1[0] - p0[0], p1[1] - p0[1]))
+    lo = min(ground.sample(*p0), ground.sample(*p1), ground.sample(mx, mz))
+    return obj(name, pos=[mx, lo + height / 2 - 1.0, mz], euler=[0, yaw, 0],
+               components=[comp("BoxCollider", {"size": r3([thick, height, length + thick])})])
+
+
+def dress_track(ground, track, rng, scn, wall, look, back, ahead=45.0, spectators=True, tyres=3):
+    """Scenery along a track and the walls of its valley: fences just inside the walls, a
+    treeline on the bank behind them, bushes, rocks and trees in the rough, flags at the start,
+    people at the start and the finish, tyre walls on the outside of the sharpest bends.
+    Returns the barrier objects."""
+    z_from, z_to = track.z0 - back, track.z1 + ahead
+    walls = []
+    # Walls and fences on both sides, following the track's winding in long straight pieces: each
+    # wall is a body the physics keeps, and the winding is gentle enough for 48 units a piece.
+    step = 48.0
+    n = max(2, int(math.ceil((z_to - z_from) / step)))
+    for side in (-1, 1):
+        pts = []
+        for k in range(n + 1):
+            z = z_from + k * (z_to - z_from) / n
+            pts.append(offset((track.cx(z), z), track.heading(z), side * wall))
+        for k in range(n):
+            walls.append(barrier("Wall%s%d" % ("L" if side < 0 else "R", k), pts[k], pts[k + 1], ground))
+        z = z_from + 2
+        while z < z_to - 2:
+            h = track.heading(z)
+            p = offset((track.cx(z), z), h, side * (wall - 1.2))
+            scn.add(ground, "fence", "FenceWood", p[0], p[1], h + 90, 1.0, radius=0)
+            z += 4.0 * math.cos(math.radians(h))
+    for name, z in (("WallStart", z_from), ("WallEnd", z_to)):
+        h = track.heading(z)
+        c = (track.cx(z), z)
+        walls.append(barrier(name, offset(c, h, -wall), offset(c, h, wall), ground))
+        for k in range(int(wall * 2 / 4.1)):
+            p = offset(c, h, -wall + 2 + k * 4.1, 1.2 if z == z_from else -1.2)
+            scn.add(ground, "fence", "FenceWood", p[0], p[1], h + 90, 1.0, radius=0)
+    # The treeline: rows on the bank behind each wall, and across both ends.
+    trees = look["trees"]
+    for side in (-1, 1):
+        for row, lat in enumerate((wall + 3.5, wall + 9.5)):
+            z = z_from - 10 + rng.uniform(0, 4)
+            while z < z_to + 10:
+                model, mat = trees[rng.randrange(len(trees))]
+                p = offset((track.cx(z), z), track.heading(z), side * (lat + rng.uniform(-1.5, 1.5)))
+                scn.add(ground, model, mat, p[0], p[1], rng.uniform(0, 360), rng.uniform(0.85, 1.45), radius=0)
+                z += rng.uniform(5.0, 8.0) + 2 * row
+    for z, dz in ((z_from, -1), (z_to, 1)):
+        h = track.heading(z)
+        for row in (4.0, 9.0):
+            lat = -wall - 6
+            while lat < wall + 6:
+                model, mat = trees[rng.randrange(len(trees))]
+                p = offset((track.cx(z), z), h, lat, dz * (row + rng.uniform(-1, 1)))
+                scn.add(ground, model, mat, p[0], p[1], rng.uniform(0, 360), rng.uniform(0.85, 1.4), radius=0)
+                lat += rng.uniform(4.5, 7)
+    # The rough between the track and the walls.
+    rough = look["rough"]
+    count = int((z_to - z_from) / 4)
+    for _ in range(count):
+        z = rng.uniform(z_from + 5, z_to - 5)
+        lat = rng.choice([-1, 1]) * rng.uniform(track.width + 4, wall - 3)
+        p = offset((track.cx(z), z), track.heading(z), lat)
+        r = rng.random()
+        if r < 0.18:
+            model, mat = trees[rng.randrange(len(trees))]
+            scn.add(ground, model, mat, p[0], p[1], rng.uniform(0, 360), rng.uniform(0.8, 1.2), radius=1.6)
+        else:
+            model, mat = rough[0] if r < 0.7 else rough[1]
+            scn.add(ground, model, mat, p[0], p[1], rng.uniform(0, 360), rng.uniform(0.7, 1.8), radius=0.8, sink=0.05)
+    # Flags either side of the start and the finish.
+    for z in (track.z0, track.z1):
+        for side in (-1, 1):
+            for k in range(4):
+                zz = z - 6 + k * 4
+                p = offset((track.cx(zz), zz), track.heading(zz), side * (track.width + 2.5))
+                scn.add(ground, "flag", ("FlagRed", "FlagYellow", "FlagBlue")[k % 3], p[0], p[1], track.heading(zz), 1.0, radius=0.3)
+    # People watching from behind the flags, facing the track.
+    if spectators:
+        shirts = ("ShirtRed", "ShirtBlue", "ShirtYellow", "ShirtGreen", "ShirtWhite")
+        for z0, z1 in ((track.z0 - 8, track.z0 + 14), (track.z1 - 24, track.z1 + 6)):
+            for side in (-1, 1):
+                for _ in range(12):
+                    z = rng.uniform(z0, z1)
+                    lat = side * (track.width + rng.uniform(5, 9))
+                    h = track.heading(z)
+                    p = offset((track.cx(z), z), h, lat)
+                    scn.add(ground, "spectator", rng.choice(shirts), p[0], p[1], h + (-90 if side > 0 else 90) + rng.uniform(-25, 25),
+                            rng.uniform(0.92, 1.08), radius=0.4)
+    # Tyre walls on the outside of the sharpest bends.
+    if tyres:
+        samples = [track.z0 + 20 + k * 5 for k in range(int((track.z1 - track.z0 - 40) / 5))]
+        bends = sorted(samples, key=lambda z: -abs(track.slope(z + 2) - track.slope(z - 2)))
+        chosen = []
+        for z in bends:
+            if all(abs(z - c) > 40 for c in chosen):
+                chosen.append(z)
+            if len(chosen) == tyres:
+                break
+        for z in chosen:
+            outside = 1 if track.slope(z + 2) - track.slope(z - 2) < 0 else -1
+            for k in range(-5, 6):
+                zz = z + k * 1.5
+                h = track.heading(zz)
+                p = offset((track.cx(zz), zz), h, outside * (track.width + 2.2))
+                scn.add(ground, "tyres", "TyreStripe", p[0], p[1], h + 90, 1.0, radius=0.5)
+    return walls
+
+
+def horizon_hills(ground, scn, rng, cx, cz, radius, count, material, kind="hill", size=(70, 130)):
+    """Big soft shapes far off all round: the skyline beyond the level."""
+    for k in range(count):
+        a = math.tau * (k + rng.uniform(-0.3, 0.3)) / count
+        x, z = cx + math.sin(a) * radius * rng.uniform(0.9, 1.15), cz + math.cos(a) * radius * rng.uniform(0.9, 1.15)
+        scn.add(ground, kind, material, x, z, rng.uniform(0, 360), rng.uniform(*size), radius=0, sink=2.0)
+
+
+def level_sky(rng, lv, hours, clouds):
+    rainy = lv.get("rain", False)
+    return comp("Sky", {"timeOfDay": round(rng.uniform(*hours), 2), "sunAzimuth": round(rng.uniform(120, 260), 1),
+                        "clouds": round(rng.uniform(0.45, 0.7) if rainy else rng.uniform(*clouds), 2),
+                        "haze": round(rng.uniform(0.1, 0.35), 2), "visibility": 520 if rainy else 640})
+
+
 # ---- levels -------------------------------------------------------------------------------------
 
 # Tracks of one ground lie side by side, this far apart: wide enough that two tracks winding
 # towards each other still leave rough ground between them.
 RACE_BAND = 64.0
 STUNT_BAND = 48.0
+# How far from a track's centre its valley's walls stand: beyond its pond, short of the bank.
+RACE_WALL, STUNT_WALL, CHALLENGE_WALL = 36.0, 32.0, 28.0
 
 
 def offset(p, yaw, lateral, ahead=0.0):
@@ -442,7 +639,9 @@ def race_level(ground, idx, lv, plan, out):
     rain_id = pid + "_rain"
     if lv.get("rain"):
         children.append(trigger("RainZone", "rain", on(ground, rp), [40, 12, 8], t.heading(zr)))
-    children.append(particles("Rain", "rain", active=False, play=True, rate=400, id_=rain_id, pos=on(ground, rp, 25)))
+    rain = particles("Rain", "rain", active=False, play=True, rate=400, id_=rain_id, pos=on(ground, rp, 25))
+    rain["components"].append(comp("Weather", {"rain": 1.0, "overcast": 0.7}))
+    children.append(rain)
     if lv.get("mud"):
         zm = t.z0 + rng.uniform(0.55, 0.75) * (t.z1 - t.z0)
         mp = offset((t.cx(zm), zm), t.heading(zm), -side * 8)  # across the outer lanes; the line keeps clear
@@ -464,6 +663,16 @@ def race_level(ground, idx, lv, plan, out):
             comp("LionMovement", {"moveSpeed": ch["moveSpeed"], "cam": ref(pid + "_chaserCam"),
                                   "Animcam": ref(pid + "_introCam"), "DummyTiger": ref("dummyTiger")}),
             comp("Renderer", {"mesh": "lion"})]))
+    # Its own generator for the scenery, so the level's layout above stays as its seed made it.
+    srng = random.Random(lv["seed"] * 7919 + 1)
+    back = lv["chaser"]["behind"] + 25 if lv.get("chaser") else 30.0
+    scn = Scenery(keep_off_track(t, t.width + 1.5, [plan["pond"] + (6.0, 0)], back))
+    walls = dress_track(ground, t, srng, scn, RACE_WALL, LOOKS[srng.randrange(len(LOOKS))], back)
+    for z in range(int(t.z0) - 60, int(t.z1) + 80, 55):
+        for side in (-1, 1):
+            p = offset((t.cx(z), z), t.heading(z), side * srng.uniform(95, 150))
+            scn.add(ground, "hill", srng.choice(["HillGreen", "HillDark"]), p[0], p[1], srng.uniform(0, 360), srng.uniform(60, 110), radius=0, sink=2)
+    children.append(obj("World", components=[scn.component(), level_sky(srng, lv, (8.5, 18.0), (0.1, 0.45))], children=walls))
     out["race"].append({
         "level": obj("RaceLevel%02d" % (idx + 1), pid, active=False, children=children),
         "spawn": spawn_of(ground, t), "starts": starts, "paths": paths, "rain": ref(rain_id), "confetti": ref(confetti_id)})
@@ -491,6 +700,10 @@ def stunt_level(ground, idx, lv, plan, out):
     children.append(obj("FinishPose", finish_id, pos=on(ground, past, 0.3), euler=[0, t.heading(t.z1), 0]))
     children.append(track_line(ground, pid, t))
     children.append(pond_volume(ground, plan["pond"]))
+    srng = random.Random(lv["seed"] * 7919 + 2)
+    scn = Scenery(keep_off_track(t, t.width + 1.5, [plan["pond"] + (6.0, 0)]))
+    walls = dress_track(ground, t, srng, scn, STUNT_WALL, LOOKS[srng.randrange(len(LOOKS))], 30.0)
+    children.append(obj("World", components=[scn.component(), level_sky(srng, lv, (10.0, 16.0), (0.05, 0.35))], children=walls))
     out["stunt"].append({
         "level": obj("StuntLevel%02d" % (idx + 1), pid, active=False, children=children),
         "spawn": spawn_of(ground, t), "finish": ref(finish_id), "allowance": lv["allowance"],
@@ -528,7 +741,19 @@ def arena_level(ground, idx, lv, out):
         line.append((last[0] * (1 - f) * (1 - f), last[1] + (44 - last[1]) * f))
     line += [(0.0, 50.0), (0.0, 58.0)]
     course_id = pid + "_course"
-    children = [
+    # On snow the course shows as ruts pressed by earlier rides, a little either side of the line.
+    ruts = Scenery()
+    rrng = random.Random(lv["seed"] * 7919 + 3)
+    for (ax, az), (bx, bz) in zip(line, line[1:]):
+        seg = math.hypot(bx - ax, bz - az)
+        yaw = math.degrees(math.atan2(bx - ax, bz - az))
+        for k in range(max(1, int(seg / 4))):
+            f = (k + 0.5) / max(1, int(seg / 4))
+            c = (ax + (bx - ax) * f, az + (bz - az) * f)
+            for lat in (-1.1, -0.35, 0.45, 1.2):
+                p = offset(c, yaw, lat + rrng.uniform(-0.1, 0.1))
+                ruts.add(ground, "rut", "SnowRut", p[0], p[1], yaw + rrng.uniform(-4, 4), 1.0, radius=0)
+    children = [obj("Ruts", components=[ruts.component(("ArenaGround", "arena_snow"))]),
         obj("Course", course_id, components=[comp("TrackCheckpoints", {"carTransformList": [None]})],
             children=[obj("Checkpoints", children=cps)]),
         trigger("Finish", "Finish", on(ground, (0, 50)), [16, 8, 3], 0, children=[
@@ -578,6 +803,12 @@ def challenge_level(idx, lv, out):
                         components=[comp("FxPlayer", {"FireWorkFx": [ref(fx_id + "_a", "ParticleSystem"), ref(fx_id + "_b", "ParticleSystem")]})],
                         children=[particles("BurstA", "firework", loop=False, burst=80, rate=0, id_=fx_id + "_a", pos=[-6, 0, 0]),
                                   particles("BurstB", "firework", loop=False, burst=80, rate=0, id_=fx_id + "_b", pos=[6, 0, 0])]))
+    srng = random.Random(lv["seed"] * 7919 + 4)
+    scn = Scenery(keep_off_track(t, t.width + 1.5, [pit + (5.0, 0)]))
+    walls = dress_track(g, t, srng, scn, CHALLENGE_WALL, LOOKS[srng.randrange(len(LOOKS))], 30.0, tyres=2)
+    horizon_hills(g, scn, srng, 0.0, 0.0, size / 2 - 10, 14, "HillDark", size=(50, 90))
+    # The hardest lines ride late in the day.
+    children.append(obj("World", components=[scn.component(), level_sky(srng, lv, (16.8, 17.9), (0.2, 0.5))], children=walls))
     out["challenge"].append({
         "level": obj("ChallengeLevel%02d" % (idx + 1), pid, active=False, children=children),
         "spawn": spawn_of(g, t), "finish": ref(finish_id), "fx": ref(fx_id)})
@@ -600,6 +831,62 @@ def fireworks(count, stunt, arena):
     return obj("FinishFireworks", children=fx)
 
 
+def arena_dressing(ground, floor):
+    """The arena's surroundings in the look of each ground, each set shown only while the menu's
+    choice of ground is on the floor's material: the ground itself out to the skyline, hedges and
+    trees on grass, drifts and snowy pines on snow, rocks, dunes and cacti on sand."""
+    rng = random.Random(3301)
+    out = []
+    # The chosen ground all round outside the walls (the floor inside is the walls' own).
+    for k, (x, z, sx, sz) in enumerate(((0, 126, 380, 128), (0, -126, 380, 128), (126, 0, 128, 124), (-126, 0, 128, 124))):
+        out.append(obj("Surround%d" % k, pos=[x, floor + 0.05, z], scale=[sx, 0.02, sz],
+                       components=[comp("Renderer", {"mesh": "box", "sharedMaterials": ["ArenaGround"]})]))
+    looks = {
+        "arena_green": {"edge": ("hedge", "Hedge", 4.1, 1.0), "trees": [("tree_round", "Leaf"), ("tree_round", "LeafLight"), ("tree", "Pine")],
+                        "scatter": [("bush", "Bush")], "hills": ("hill", "HillGreen"),
+                        "sky": {"timeOfDay": 11.5, "sunAzimuth": 200, "clouds": 0.3, "haze": 0.1, "visibility": 640}},
+        "arena_snow": {"edge": ("snowbank", "Drift", 3.0, 1.0), "trees": [("tree", "PineSnow"), ("tree", "PineDark")],
+                       "scatter": [("snowbank", "Drift"), ("rock", "RockLight")], "hills": ("hill", "HillSnow"),
+                       "sky": {"timeOfDay": 10.0, "sunAzimuth": 160, "clouds": 0.55, "haze": 0.35, "visibility": 520,
+                               "tint": [0.93, 0.97, 1.05, 1], "dust": [0.96, 0.97, 1.0, 0.75]}},
+        "arena_desert": {"edge": ("rock", "RockSand", 3.2, 2.2), "trees": [("cactus", "Cactus")],
+                         "scatter": [("dune", "DuneSand"), ("rock", "RockSand"), ("cactus", "Cactus")], "hills": ("mesa", "Mesa"), "hill size": (30, 55),
+                         "sky": {"timeOfDay": 15.5, "sunAzimuth": 240, "clouds": 0.05, "haze": 0.45, "visibility": 600,
+                                 "tint": [1.05, 0.98, 0.88, 1], "dust": [0.86, 0.72, 0.5, 0.6]}},
+    }
+    for texture, look in looks.items():
+        scn = Scenery(lambda x, z, r: max(abs(x), abs(z)) < 63 + r)
+        model, mat, step, scale = look["edge"]
+        # Along the outside of the walls.
+        for side in range(4):
+            a = -62 + step / 2
+            while a < 62:
+                x, z = [(a, 64.2), (a, -64.2), (64.2, a), (-64.2, a)][side]
+                yaw = 0 if side < 2 else 90
+                scn.add(ground, model, mat, x, z, yaw + rng.uniform(-6, 6), scale * rng.uniform(0.9, 1.15), radius=0)
+                a += step
+        # A ring of trees, then scattered ground cover out to the hills.
+        for _ in range(260):
+            a = rng.uniform(0, math.tau)
+            d = rng.uniform(70, 150)
+            m, t = look["trees"][rng.randrange(len(look["trees"]))]
+            scn.add(ground, m, t, math.sin(a) * d, math.cos(a) * d, rng.uniform(0, 360), rng.uniform(0.9, 1.5), radius=0)
+        for _ in range(140):
+            a = rng.uniform(0, math.tau)
+            d = rng.uniform(68, 160)
+            m, t = look["scatter"][rng.randrange(len(look["scatter"]))]
+            scn.add(ground, m, t, math.sin(a) * d, math.cos(a) * d, rng.uniform(0, 360), rng.uniform(0.8, 2.0), radius=0, sink=0.1)
+        # People at the finish end, behind the wall.
+        for k in range(24):
+            x = -20 + k * 40 / 23 + rng.uniform(-0.5, 0.5)
+            scn.add(ground, "spectator", rng.choice(["ShirtRed", "ShirtBlue", "ShirtYellow", "ShirtGreen"]), x, 67 + rng.uniform(0, 3),
+                    180 + rng.uniform(-20, 20), 1.0, radius=0)
+        horizon_hills(ground, scn, rng, 0, 0, 180, 16, look["hills"][1], kind=look["hills"][0], size=look.get("hill size", (45, 80)))
+        out.append(obj("Dressing_" + texture.split("_")[1].capitalize(), components=[
+            scn.component(("ArenaGround", texture)), comp("Sky", dict(look["sky"], whenMaterial="ArenaGround", whenTexture=texture))]))
+    return out
+
+
 # ---- the scene ----------------------------------------------------------------------------------
 
 def build():
@@ -612,6 +899,7 @@ def build():
 
     race_ground = Ground(rng, len(cat["race"]) * RACE_BAND + 130, 0, 128, 30.0, hills=6.0, rim=8)
     race_ground.bed_follow = 0.6
+    race_ground.berm_from, race_ground.berm = RACE_WALL + 2, 5.0
     race_ground.res = 2 * int(race_ground.size / 10) + 1
     plans = [plan_race(race_ground, i, lv, len(cat["race"])) for i, lv in enumerate(cat["race"])]
     race_terrain = race_ground.terrain("raceTerrain", "RaceTerrain")
@@ -650,7 +938,7 @@ def build():
     env_race = obj("Environment", "environment", active=False, children=[race_terrain] + [l["level"] for l in out["race"]])
     env_stunt = obj("StuntTerrain", "stuntTerrainEnv", active=False, children=[stunt_terrain] + [l["level"] for l in out["stunt"]])
     env_arena = obj("ArenaEnvironment", "arenaEnv", active=False,
-                    children=[arena_terrain, arena_floor,
+                    children=[arena_terrain, arena_floor] + arena_dressing(arena_ground, floor) + [
                               obj("ArenaEndPos", "arenaEndPos", pos=[0, floor + 0.3, 56], euler=[0, 180, 0])] + walls +
                              [l["level"] for l in out["arena"]])
     challenge_root = obj("ChallengeLevels", children=[l["level"] for l in out["challenge"]])

@@ -29,6 +29,28 @@ DL_DESCRIBE(Camera, Component) {
         .field("background", &Camera::background);
 }
 
+DL_DESCRIBE(Scenery, Component) {
+    d.field("kinds", &Scenery::kinds)
+        .field("materials", &Scenery::materials)
+        .field("props", &Scenery::props)
+        .field("whenMaterial", &Scenery::whenMaterial)
+        .field("whenTexture", &Scenery::whenTexture);
+}
+
+DL_DESCRIBE(Sky, Component) {
+    d.field("timeOfDay", &Sky::timeOfDay)
+        .field("sunAzimuth", &Sky::sunAzimuth)
+        .field("clouds", &Sky::clouds)
+        .field("haze", &Sky::haze)
+        .field("visibility", &Sky::visibility)
+        .field("tint", &Sky::tint)
+        .field("dust", &Sky::dust)
+        .field("whenMaterial", &Sky::whenMaterial)
+        .field("whenTexture", &Sky::whenTexture);
+}
+
+DL_DESCRIBE(Weather, Component) { d.field("rain", &Weather::rain).field("overcast", &Weather::overcast); }
+
 namespace Materials {
 namespace {
 // Colours and textures a designer gives materials by name, in assets/materials.json.

@@ -141,57 +141,6 @@ void main() {
 }
 )";
 
-// The sky is a coarse grid over the screen with its colours worked out per corner, drawn behind
-// everything at the far plane, so only the pixels nothing else covered pay for it.
-const char* kSkyVs = R"(#version 330 core
-layout(location = 0) in vec2 aNdc;
-uniform mat4 uInvViewProj;
-uniform vec3 uZenith;
-uniform vec3 uHorizon;
-uniform vec3 uSunDir;
-uniform vec3 uSunColor;
-out vec3 vColor;
-void main() {
-    vec4 w = uInvViewProj * vec4(aNdc, 1.0, 1.0);
-    vec3 dir = normalize(w.xyz / w.w);
-    float h = dir.y;
-    vec3 c = h > 0.0 ? mix(uHorizon, uZenith, pow(h, 0.55)) : uHorizon * (1.0 - min(0.25, -h));
-    float s = max(dot(dir, uSunDir), 0.0);
-    vColor = c + uSunColor * pow(s, 10.0) * 0.12;
-    gl_Position = vec4(aNdc, 1.0, 1.0);
-}
-)";
-
-const char* kSkyFs = R"(#version 330 core
-in vec3 vColor;
-out vec4 oColor;
-void main() { oColor = vec4(vColor, 1.0); }
-)";
-
-const char* kSunVs = R"(#version 330 core
-uniform vec2 uCenter;
-uniform vec2 uRadius;
-out vec2 vUv;
-void main() {
-    // Two triangles from the vertex number: no buffer to update each frame.
-    int i = gl_VertexID;
-    vec2 c = vec2((i == 1 || i == 2 || i == 4) ? 1.0 : -1.0, (i == 2 || i == 4 || i == 5) ? 1.0 : -1.0);
-    vUv = c;
-    gl_Position = vec4(uCenter + c * uRadius, 1.0, 1.0);
-}
-)";
-
-const char* kSunFs = R"(#version 330 core
-in vec2 vUv;
-uniform vec3 uSunColor;
-out vec4 oColor;
-void main() {
-    float d = length(vUv);
-    float a = clamp((0.22 - d) * 40.0, 0.0, 1.0) + 0.35 * pow(max(1.0 - d, 0.0), 3.0);
-    oColor = vec4(uSunColor * a, 1.0);
-}
-)";
-
 const char* kParticleVs = R"(#version 330 core
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec2 aUv;
@@ -256,10 +205,9 @@ bool SceneRenderer::init(TextureCache& textures) {
     std::string lit = litFs(), terrVs = terrainVs(), part = particleFs();
     litProgram_ = compileProgram(kLitVs, lit.c_str(), "lit");
     terrainProgram_ = compileProgram(terrVs.c_str(), kTerrainFs, "terrain");
-    skyProgram_ = compileProgram(kSkyVs, kSkyFs, "sky");
-    sunProgram_ = compileProgram(kSunVs, kSunFs, "sun");
     particleProgram_ = compileProgram(kParticleVs, part.c_str(), "particles");
-    if (!litProgram_ || !terrainProgram_ || !skyProgram_ || !sunProgram_ || !particleProgram_) return false;
+    if (!litProgram_ || !terrainProgram_ || !particleProgram_) return false;
+    if (!props_.init() || !sky_.init() || !rain_.init() || !ground_.init(textures.particles())) return false;
 
     // Every model goes into one vertex and one index buffer, uploaded once.
     std::vector<MeshVertex> verts;
@@ -298,31 +246,6 @@ bool SceneRenderer::init(TextureCache& textures) {
         glEnableVertexAttribArray(a);
         glVertexAttribDivisor(a, 1);
     }
-    {
-        const int gx = 24, gy = 16;
-        std::vector<float> grid;
-        std::vector<uint32_t> gi;
-        for (int y = 0; y <= gy; ++y)
-            for (int x = 0; x <= gx; ++x) grid.insert(grid.end(), {x * 2.0f / gx - 1, y * 2.0f / gy - 1});
-        for (int y = 0; y < gy; ++y)
-            for (int x = 0; x < gx; ++x) {
-                uint32_t i0 = static_cast<uint32_t>(y * (gx + 1) + x);
-                gi.insert(gi.end(), {i0, i0 + 1, i0 + gx + 2, i0, i0 + gx + 2, i0 + gx + 1});
-            }
-        skyIndexCount_ = static_cast<GLsizei>(gi.size());
-        glGenVertexArrays(1, &skyVao_);
-        glBindVertexArray(skyVao_);
-        GLuint vbo = 0, ibo = 0;
-        glGenBuffers(1, &vbo);
-        glBindBuffer(GL_ARRAY_BUFFER, vbo);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(grid.size() * sizeof(float)), grid.data(), GL_STATIC_DRAW);
-        glGenBuffers(1, &ibo);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ibo);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(gi.size() * sizeof(uint32_t)), gi.data(), GL_STATIC_DRAW);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
-        glGenVertexArrays(1, &sunVao_);
-    }
     glGenVertexArrays(1, &particleVao_);
     glBindVertexArray(particleVao_);
     glGenBuffers(1, &particleVbo_);
@@ -347,6 +270,9 @@ void SceneRenderer::collect(World& world) {
     frameLabels_.clear();
     frameLabelPos_.clear();
     haveSun_ = false;
+    props_.beginFrame();
+    sky_.beginFrame();
+    ground_.beginFrame();
     for (GameObject* r : world.sceneRoots())
         if (!r->templateRoot) visit(r, Mat4::identity());
     for (GameObject* r : world.persistentRoots()) visit(r, Mat4::identity());
@@ -367,6 +293,9 @@ void SceneRenderer::visit(GameObject* root, const Mat4& rootParent) {
             if (t.isA(&Renderer::staticType())) addRenderer(static_cast<Renderer&>(*c), world);
             else if (t.isA(&Terrain::staticType())) frameTerrains_.push_back({static_cast<Terrain*>(c.get()), world});
             else if (t.isA(&ParticleSystem::staticType())) frameParticles_.push_back(static_cast<ParticleSystem*>(c.get()));
+            else if (t.isA(&Scenery::staticType())) props_.add(static_cast<Scenery&>(*c));
+            else if (t.isA(&Sky::staticType())) sky_.offer(static_cast<Sky&>(*c));
+            else if (t.isA(&Weather::staticType())) sky_.offer(static_cast<Weather&>(*c));
             else if (t.isA(&Text::staticType())) {
                 auto* text = static_cast<Text*>(c.get());
                 if (!text->text.empty()) {
@@ -476,7 +405,10 @@ void SceneRenderer::addModel(const Model& m, const Mat4& world, const Color& tin
         s.frame = frame_;
         frontSpin = s.front;
         rearSpin = s.rear;
+        auto* body = root->getComponent<Rigidbody>();
+        ground_.addRider(keyOf(*r), pos, fwd, true, body ? body->drag : 0.0f);
     }
+    if (hasLegs && r) ground_.addRider(keyOf(*r), world.translation(), world.transformVector(Vec3::forward()), false, 0.0f);
     if (r && m.name == "rider") {
         if (auto* bike = g.getComponentInParent<MotorbikeController>(); bike && (bike->crash || bike->riderDown)) {
             // Thrown off to the side, lying on the ground beside the bike.
@@ -590,14 +522,37 @@ void SceneRenderer::draw(World& world, int width, int height, double time) {
     horizon_ = lerpColor(lerpColor(fogSetting, zenith_, 0.5f), {1, 1, 1, 1}, 0.3f);
     fog_ = horizon_;
     // Beyond the fog's end nothing is drawn, which keeps the software renderer's fill in check.
-    fogEnd_ = std::min(far_, 650.0f);
+    fogEnd_ = std::min(far_, drawDistance_);
     fogStart_ = fogEnd_ * 0.2f;
 
     collect(world);
-    if (!haveSun_) {
-        sunDir_ = Vec3{0.3f, 0.8f, 0.2f}.normalized();
-        sunColor_ = {1, 0.96f, 0.9f, 1};
-    }
+    // The sky pass settles the frame's light, sky colours and fog from the level's sky and weather.
+    fv_.view = view_;
+    fv_.proj = proj_;
+    fv_.viewProj = viewProj_;
+    fv_.frustum = frustum_;
+    fv_.eye = eye_;
+    fv_.camRight = camRight_;
+    fv_.camUp = camUp_;
+    fv_.camForward = rot * Vec3::forward();
+    fv_.sunDir = sunDir_;
+    fv_.sunColor = sunColor_;
+    fv_.ambient = ambient_;
+    fv_.width = width_;
+    fv_.height = height_;
+    fv_.time = time_;
+    fv_.dt = lastTime_ < 0 ? 0.0f : static_cast<float>(std::clamp(time_ - lastTime_, 0.0, 0.1));
+    lastTime_ = time_;
+    fv_.detail = drawDistance_ / 650.0f;
+    sky_.apply(fv_, haveSun_, zenith_, fogSetting, fogEnd_);
+    sunDir_ = fv_.sunDir;
+    sunColor_ = fv_.sunColor;
+    ambient_ = fv_.ambient;
+    zenith_ = fv_.zenith;
+    horizon_ = fv_.horizon;
+    fog_ = fv_.fog;
+    fogStart_ = fv_.fogStart;
+    fogEnd_ = fv_.fogEnd;
 
     glViewport(0, 0, width_, height_);
     glDepthMask(GL_TRUE);
@@ -615,14 +570,24 @@ void SceneRenderer::draw(World& world, int width, int height, double time) {
     particleVerts_.clear();
     additiveVerts_.clear();
     for (ParticleSystem* ps : frameParticles_) buildParticles(*ps);
+    // Props before the ground they stand on: the terrain's pixels behind them are then skipped.
+    props_.draw(fv_);
     for (auto& [t, m] : frameTerrains_) drawTerrain(*t, m);
     drawBatches(false);
-    drawSky();
+    sky_.draw(fv_);
+    Color dust = sky_.sky() ? sky_.sky()->dust : Color{0, 0, 0, 0};
+    ground_.draw(fv_, frameTerrains_, dust);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     drawBatches(true);
     drawParticles();
+    if (const Weather* w = sky_.weather()) rain_.draw(fv_, w->rain);
+    stats_.props = props_.instancesDrawn();
+    stats_.drawCalls += props_.drawCalls();
+    stats_.shadows = ground_.shadowsDrawn();
+    stats_.puffs = static_cast<int>(ground_.puffs());
+    stats_.rainDrops = rain_.dropsDrawn();
     glDepthMask(GL_TRUE);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -646,79 +611,6 @@ void SceneRenderer::draw(World& world, int width, int height, double time) {
         l.alpha = std::clamp((90 - dist) / 30, 0.0f, 1.0f);
         labels_.push_back(l);
     }
-}
-
-namespace {
-
-// General 4×4 inverse (cofactors); the sky needs the view-projection's.
-Mat4 inverse(const Mat4& m) {
-    const float* a = m.m;
-    Mat4 inv;
-    float* o = inv.m;
-    o[0] = a[5] * a[10] * a[15] - a[5] * a[11] * a[14] - a[9] * a[6] * a[15] + a[9] * a[7] * a[14] + a[13] * a[6] * a[11] - a[13] * a[7] * a[10];
-    o[4] = -a[4] * a[10] * a[15] + a[4] * a[11] * a[14] + a[8] * a[6] * a[15] - a[8] * a[7] * a[14] - a[12] * a[6] * a[11] + a[12] * a[7] * a[10];
-    o[8] = a[4] * a[9] * a[15] - a[4] * a[11] * a[13] - a[8] * a[5] * a[15] + a[8] * a[7] * a[13] + a[12] * a[5] * a[11] - a[12] * a[7] * a[9];
-    o[12] = -a[4] * a[9] * a[14] + a[4] * a[10] * a[13] + a[8] * a[5] * a[14] - a[8] * a[6] * a[13] - a[12] * a[5] * a[10] + a[12] * a[6] * a[9];
-    o[1] = -a[1] * a[10] * a[15] + a[1] * a[11] * a[14] + a[9] * a[2] * a[15] - a[9] * a[3] * a[14] - a[13] * a[2] * a[11] + a[13] * a[3] * a[10];
-    o[5] = a[0] * a[10] * a[15] - a[0] * a[11] * a[14] - a[8] * a[2] * a[15] + a[8] * a[3] * a[14] + a[12] * a[2] * a[11] - a[12] * a[3] * a[10];
-    o[9] = -a[0] * a[9] * a[15] + a[0] * a[11] * a[13] + a[8] * a[1] * a[15] - a[8] * a[3] * a[13] - a[12] * a[1] * a[11] + a[12] * a[3] * a[9];
-    o[13] = a[0] * a[9] * a[14] - a[0] * a[10] * a[13] - a[8] * a[1] * a[14] + a[8] * a[2] * a[13] + a[12] * a[1] * a[10] - a[12] * a[2] * a[9];
-    o[2] = a[1] * a[6] * a[15] - a[1] * a[7] * a[14] - a[5] * a[2] * a[15] + a[5] * a[3] * a[14] + a[13] * a[2] * a[7] - a[13] * a[3] * a[6];
-    o[6] = -a[0] * a[6] * a[15] + a[0] * a[7] * a[14] + a[4] * a[2] * a[15] - a[4] * a[3] * a[14] - a[12] * a[2] * a[7] + a[12] * a[3] * a[6];
-    o[10] = a[0] * a[5] * a[15] - a[0] * a[7] * a[13] - a[4] * a[1] * a[15] + a[4] * a[3] * a[13] + a[12] * a[1] * a[7] - a[12] * a[3] * a[5];
-    o[14] = -a[0] * a[5] * a[14] + a[0] * a[6] * a[13] + a[4] * a[1] * a[14] - a[4] * a[2] * a[13] - a[12] * a[1] * a[6] + a[12] * a[2] * a[5];
-    o[3] = -a[1] * a[6] * a[11] + a[1] * a[7] * a[10] + a[5] * a[2] * a[11] - a[5] * a[3] * a[10] - a[9] * a[2] * a[7] + a[9] * a[3] * a[6];
-    o[7] = a[0] * a[6] * a[11] - a[0] * a[7] * a[10] - a[4] * a[2] * a[11] + a[4] * a[3] * a[10] + a[8] * a[2] * a[7] - a[8] * a[3] * a[6];
-    o[11] = -a[0] * a[5] * a[11] + a[0] * a[7] * a[9] + a[4] * a[1] * a[11] - a[4] * a[3] * a[9] - a[8] * a[1] * a[7] + a[8] * a[3] * a[5];
-    o[15] = a[0] * a[5] * a[10] - a[0] * a[6] * a[9] - a[4] * a[1] * a[10] + a[4] * a[2] * a[9] + a[8] * a[1] * a[6] - a[8] * a[2] * a[5];
-    float det = a[0] * o[0] + a[1] * o[4] + a[2] * o[8] + a[3] * o[12];
-    if (std::fabs(det) > 1e-20f)
-        for (float& v : inv.m) v /= det;
-    return inv;
-}
-
-}  // namespace
-
-void SceneRenderer::drawSky() {
-    // Behind everything drawn so far: at the far plane, tested but not written.
-    glDepthMask(GL_FALSE);
-    glDisable(GL_BLEND);
-    glDisable(GL_CULL_FACE);
-    // The sky ignores where the eye is: its rays come from a view turned the same way at the origin.
-    Mat4 viewRot = view_;
-    viewRot.at(0, 3) = viewRot.at(1, 3) = viewRot.at(2, 3) = 0;
-    Mat4 vp = proj_ * viewRot;
-    Mat4 inv = inverse(vp);
-    glUseProgram(skyProgram_);
-    glUniformMatrix4fv(glGetUniformLocation(skyProgram_, "uInvViewProj"), 1, GL_FALSE, inv.m);
-    uniform3(skyProgram_, "uZenith", colorVec(zenith_, 0.85f));
-    uniform3(skyProgram_, "uHorizon", colorVec(horizon_));
-    uniform3(skyProgram_, "uSunDir", sunDir_);
-    uniform3(skyProgram_, "uSunColor", colorVec(sunColor_));
-    glBindVertexArray(skyVao_);
-    glDrawElements(GL_TRIANGLES, skyIndexCount_, GL_UNSIGNED_INT, nullptr);
-    ++stats_.drawCalls;
-
-    // The sun's disc: a small quad where its direction lands on screen.
-    float clip[4];
-    vp.transform4(sunDir_, clip);
-    if (clip[3] > 0.01f) {
-        float cx = clip[0] / clip[3], cy = clip[1] / clip[3];
-        float ry = 0.22f, rx = ry * static_cast<float>(height_) / static_cast<float>(width_);
-        if (cx > -1 - rx && cx < 1 + rx && cy > -1 - ry && cy < 1 + ry) {
-            glEnable(GL_BLEND);
-            glBlendFunc(GL_ONE, GL_ONE);
-            glUseProgram(sunProgram_);
-            uniform3(sunProgram_, "uSunColor", colorVec(sunColor_, 0.9f));
-            glUniform2f(glGetUniformLocation(sunProgram_, "uCenter"), cx, cy);
-            glUniform2f(glGetUniformLocation(sunProgram_, "uRadius"), rx, ry);
-            glBindVertexArray(sunVao_);
-            glDrawArrays(GL_TRIANGLES, 0, 6);
-            ++stats_.drawCalls;
-            glDisable(GL_BLEND);
-        }
-    }
-    glEnable(GL_CULL_FACE);
 }
 
 SceneRenderer::TerrainGpu& SceneRenderer::terrainGpu(Terrain& t) {
@@ -796,7 +688,7 @@ void SceneRenderer::drawTerrain(Terrain& t, const Mat4& world) {
     // Terrains are placed, never turned or scaled.
     Vec3 origin = world.translation();
     Frustum local(viewProj_ * Mat4::translate(origin));
-    visibleChunks(gpu.mesh, local, eye_ - origin, fogEnd_ + 20, 160, chunkScratch_);
+    visibleChunks(gpu.mesh, local, eye_ - origin, fogEnd_ + 20, lodDistance_, chunkScratch_);
     if (chunkScratch_.empty()) return;
     setCommonUniforms(terrainProgram_);
     uniform3(terrainProgram_, "uOrigin", origin);
@@ -812,6 +704,7 @@ void SceneRenderer::drawTerrain(Terrain& t, const Mat4& world) {
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(lod.indexCount), GL_UNSIGNED_INT,
                        reinterpret_cast<void*>(static_cast<uintptr_t>(lod.firstIndex) * sizeof(uint32_t)));
         ++stats_.drawCalls;
+        stats_.terrainTriangles += static_cast<int>(lod.indexCount / 3);
     }
     stats_.terrainChunks += static_cast<int>(chunkScratch_.size());
 }
@@ -865,7 +758,7 @@ void SceneRenderer::buildParticles(ParticleSystem& ps) {
     if (n <= 0) return;
     if (particleScratch_.size() < static_cast<size_t>(n)) particleScratch_.resize(static_cast<size_t>(n));
     n = ps.getParticles(particleScratch_);
-    stats_.particles += n;
+    stats_.particles += (n + particleStride_ - 1) / particleStride_;
     const std::string& look = ps.look;
     bool additive = look == "firework" || look == "spark";
     bool solid = look == "confetti";
@@ -878,7 +771,7 @@ void SceneRenderer::buildParticles(ParticleSystem& ps) {
     else if (look == "splash") def = {0.8f, 0.9f, 1.0f, 0.7f};
     auto& out = additive ? additiveVerts_ : particleVerts_;
     float u0 = solid ? 0.55f : 0.0f, u1 = solid ? 0.95f : 0.5f;
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n; i += particleStride_) {
         const Particle& p = particleScratch_[static_cast<size_t>(i)];
         Color c = p.startColor;
         if (isWhite(c) && (look == "confetti" || look == "firework")) c = paletteColor(static_cast<uint32_t>(i) * 2654435761u >> 7);
@@ -938,6 +831,16 @@ void SceneRenderer::drawParticles() {
     }
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_CULL_FACE);
+}
+
+// Lower levels draw less far (the fog closes in), switch the terrain to coarser chunks sooner and
+// draw a share of each particle system's particles: the costs a software renderer feels most.
+void SceneRenderer::setQuality(GraphicsQuality q) {
+    switch (q) {
+        case GraphicsQuality::Low: drawDistance_ = 300, lodDistance_ = 60, particleStride_ = 4; break;
+        case GraphicsQuality::Medium: drawDistance_ = 450, lodDistance_ = 100, particleStride_ = 2; break;
+        default: drawDistance_ = 650, lodDistance_ = 160, particleStride_ = 1; break;
+    }
 }
 
 }  // namespace dl::render

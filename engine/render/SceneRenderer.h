@@ -16,10 +16,16 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/render/FrameView.h"
 #include "engine/render/Frustum.h"
 #include "engine/render/GlUtil.h"
+#include "engine/render/GroundPass.h"
 #include "engine/render/MeshLibrary.h"
+#include "engine/render/PropPass.h"
+#include "engine/render/RainPass.h"
+#include "engine/render/SkyPass.h"
 #include "engine/render/TerrainMesh.h"
+#include "platform/Display.h"
 #include "platform/Particles.h"
 #include "platform/UI.h"
 
@@ -44,7 +50,12 @@ struct SceneStats {
     int drawCalls = 0;
     int instances = 0;
     int terrainChunks = 0;
+    int terrainTriangles = 0;
     int particles = 0;
+    int props = 0;
+    int shadows = 0;
+    int rainDrops = 0;
+    int puffs = 0;
 };
 
 class SceneRenderer {
@@ -55,6 +66,8 @@ public:
     void draw(World& world, int width, int height, double time);
     const std::vector<WorldLabel>& labels() const { return labels_; }
     const SceneStats& stats() const { return stats_; }
+    // The detail levels of the graphics setting; from the next frame on.
+    void setQuality(GraphicsQuality q);
 
 private:
     struct Instance {
@@ -101,7 +114,6 @@ private:
     void addModel(const Model& m, const Mat4& world, const Color& tint, GLuint tex, Vec2 uvOffset, bool planar,
                   Renderer* r, GameObject& g);
     Batch& batchFor(const GpuPart* part, GLuint tex, bool transparent);
-    void drawSky();
     void drawTerrain(Terrain& t, const Mat4& world);
     void uploadInstances();
     void drawBatches(bool transparent);
@@ -111,10 +123,9 @@ private:
     void setCommonUniforms(GLuint program);
 
     TextureCache* textures_ = nullptr;
-    GLuint litProgram_ = 0, terrainProgram_ = 0, skyProgram_ = 0, particleProgram_ = 0;
+    GLuint litProgram_ = 0, terrainProgram_ = 0, particleProgram_ = 0;
     GLuint modelVao_ = 0, modelVbo_ = 0, modelIbo_ = 0, instanceVbo_ = 0;
-    GLuint skyVao_ = 0, sunVao_ = 0, sunProgram_ = 0, particleVao_ = 0, particleVbo_ = 0;
-    GLsizei skyIndexCount_ = 0;
+    GLuint particleVao_ = 0, particleVbo_ = 0;
     std::unordered_map<const ModelPart*, GpuPart> parts_;
     std::vector<Batch> batches_;
     std::vector<Instance> frameInstances_;
@@ -133,6 +144,14 @@ private:
     std::vector<std::pair<GameObject*, Mat4>> stack_;
     std::vector<WheelCollider*> wheelScratch_;
 
+    // The passes of the world beside the models, terrain and particles drawn here.
+    PropPass props_;
+    SkyPass sky_;
+    RainPass rain_;
+    GroundPass ground_;
+    FrameView fv_;
+    double lastTime_ = -1;
+
     // This frame's view.
     Mat4 view_, proj_, viewProj_;
     Frustum frustum_;
@@ -146,6 +165,8 @@ private:
     double time_ = 0;
     int64_t frame_ = 0;
     SceneStats stats_;
+    float drawDistance_ = 650, lodDistance_ = 160;
+    int particleStride_ = 1;
 };
 
 }  // namespace dl::render

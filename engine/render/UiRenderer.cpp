@@ -298,9 +298,15 @@ void UiRenderer::drawNode(const UiLayout& l, const UiNode& n, const UiInput& in,
     if (n.text && !n.insideInput)
         drawText(r, n.text->text, n.text->fontSize, n.text->color, n.text->alignment, n.unit, n.text->richText, n.outline, a);
     if (in.selected() == n.object) {
-        float grow = 4 * n.unit;
+        // The keyboard's focus: a bright ring with a dark edge outside it, so it reads on light
+        // and dark backgrounds alike.
+        float width = std::max(3.0f, 4 * n.unit);
+        float grow = 3 * n.unit + width;
+        float edge = std::max(2.0f, 2 * n.unit);
+        UiRect outer{r.x0 - grow - edge, r.y0 - grow - edge, r.x1 + grow + edge, r.y1 + grow + edge};
+        quad(outer, withAlpha({0.05f, 0.05f, 0.08f, 0.8f}, a), 0, radius + grow + edge, edge);
         UiRect ring{r.x0 - grow, r.y0 - grow, r.x1 + grow, r.y1 + grow};
-        quad(ring, withAlpha({1, 1, 1, 0.95f}, a), 0, radius + grow, std::max(2.0f, 3 * n.unit));
+        quad(ring, withAlpha({1, 1, 1, 1}, a), 0, radius + grow, width);
     }
 }
 
@@ -318,7 +324,8 @@ void UiRenderer::draw(const UiLayout& l, const UiInput& in, const std::vector<Wo
         float w = static_cast<float>(rt->width), h = static_cast<float>(rt->height);
         float x = std::round(wl.x - w * 0.5f), y = std::round(wl.y - h * 0.5f);
         float pad = h * 0.3f;
-        quad({x - pad, y, x + w + pad, y + h}, {1, 1, 1, 0.72f * wl.alpha}, 0, h * 0.5f);
+        // The plate fades with its text, so a label the game fades out goes as a whole.
+        quad({x - pad, y, x + w + pad, y + h}, {1, 1, 1, 0.72f * wl.alpha * t.color.a}, 0, h * 0.5f);
         Color c = rich.hasColor ? rich.color : t.color;
         quad({x, y, x + w, y + h}, withAlpha(c, wl.alpha), rt->texture);
     }

@@ -149,3 +149,103 @@ TEST(RaceSceneDataTest, EveryLevelOfEveryModeStartsAsTheGameExpects) {
     EXPECT_GT(muddy, 0u);
     EXPECT_LT(muddy, counts[1]);
 }
+
+namespace {
+
+float segmentDistance2d(dl::Vec3 p, dl::Vec3 a, dl::Vec3 b) {
+    float abx = b.x - a.x, abz = b.z - a.z;
+    float len = abx * abx + abz * abz;
+    float t = len > 0 ? std::clamp(((p.x - a.x) * abx + (p.z - a.z) * abz) / len, 0.0f, 1.0f) : 0.0f;
+    return std::hypot(p.x - (a.x + abx * t), p.z - (a.z + abz * t));
+}
+
+dl::GameObject* levelObject(GameManager& gm, int mode, size_t level) {
+    const LevelInfo* info[] = {nullptr, &gm.levelData, &gm.StuntModeLevelData, &gm.ArenaModeLevelData, &gm.ChallengeModeLevelData};
+    return info[mode]->levelObject[level].get();
+}
+
+}  // namespace
+
+// Every level stands in a world of its own: hundreds of props, none of them on the track, the
+// racing line or an AI rider's path (ruts, pressed into the snow, lie on the line by design), a
+// sky, and walls round its ground.
+TEST(RaceSceneDataTest, EveryLevelsSceneryStaysOffItsTrackAndPaths) {
+    for (int mode = 1; mode <= 4; ++mode) {
+        size_t levels = 1;
+        for (size_t level = 0; level < levels; ++level) {
+            SCOPED_TRACE("mode " + std::to_string(mode) + " level " + std::to_string(level));
+            racetest::Game g;
+            g.choose(mode, static_cast<int>(level));
+            ASSERT_TRUE(g.load());
+            GameManager& gm = g.gm();
+            const LevelInfo* info[] = {nullptr, &gm.levelData, &gm.StuntModeLevelData, &gm.ArenaModeLevelData, &gm.ChallengeModeLevelData};
+            levels = info[mode]->levelObject.size();
+            dl::GameObject* lv = levelObject(gm, mode, level);
+            ASSERT_NE(lv, nullptr);
+            std::vector<std::vector<dl::Vec3>> paths;
+            std::vector<dl::WaypointPath*> ways;
+            lv->getComponentsInChildren<dl::WaypointPath>(ways, true);
+            for (dl::WaypointPath* w : ways) {
+                paths.emplace_back();
+                w->points(paths.back());
+            }
+            ASSERT_GE(paths.size(), 1u);
+            size_t props = 0, skies = 0, walls = 0, onPath = 0;
+            g.engine().world().forEachObject([&](dl::GameObject* o) {
+                if (!o->activeInHierarchy()) return true;
+                for (auto& c : o->components()) {
+                    if (c->type().isA(&dl::Sky::staticType())) ++skies;
+                    if (auto* b = dynamic_cast<dl::BoxCollider*>(c.get()); b && !b->isTrigger && o->name.rfind("Wall", 0) == 0) ++walls;
+                    auto* s = dynamic_cast<dl::Scenery*>(c.get());
+                    if (!s) continue;
+                    for (size_t i = 0; i < s->count(); ++i) {
+                        const float* p = &s->props[i * dl::Scenery::kStride];
+                        const std::string& kind = s->kinds.at(static_cast<size_t>(p[0]));
+                        if (kind == "rut") continue;
+                        ++props;
+                        dl::Vec3 at{p[1], p[2], p[3]};
+                        for (const auto& path : paths)
+                            for (size_t k = 0; k + 1 < path.size(); ++k)
+                                if (segmentDistance2d(at, path[k], path[k + 1]) <= 2.5f && onPath++ == 0)
+                                    ADD_FAILURE() << kind << " stands on a path at " << at.x << ", " << at.z;
+                    }
+                }
+                return true;
+            }, false);
+            EXPECT_EQ(onPath, 0u);
+            EXPECT_GE(props, 200u);
+            EXPECT_GE(skies, 1u);
+            EXPECT_GE(walls, 4u);
+        }
+    }
+}
+
+// Thrown at its valley's wall at speed, the bike stays inside.
+TEST(RaceSceneDataTest, TheBikeCannotPassALevelsWall) {
+    for (int mode : {1, 2, 4}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        racetest::Game g;
+        g.choose(mode, 0);
+        ASSERT_TRUE(g.load());
+        g.seconds(4);
+        GameManager& gm = g.gm();
+        gm.SetisKinematic(false);
+        dl::GameObject* wall = nullptr;
+        for (dl::GameObject* w : levelObject(gm, mode, 0)->children())
+            for (dl::GameObject* c : w->children())
+                if (c->name == "WallL1") wall = c;
+        ASSERT_NE(wall, nullptr);
+        // The wall's across axis points off the track or onto it: take the side the line is on.
+        dl::Vec3 across = wall->rotation() * dl::Vec3::right();
+        dl::Vec3 toTrack = g.player()->position() - wall->position();
+        if (across.dot(toTrack) < 0) across = -across;
+        dl::Vec3 start = wall->position() + across * 5.0f;
+        start.y = dl::Terrain::activeAt(start)->sampleHeight(start) + 0.5f;
+        dl::GameObject* bike = g.player();
+        bike->setPosition(start);
+        // At 90 km/h, square on.
+        bike->getComponent<dl::Rigidbody>()->velocity = -across * 25.0f;
+        g.seconds(2);
+        EXPECT_GT((bike->position() - wall->position()).dot(across), 0.0f);
+    }
+}

@@ -1,0 +1,37 @@
+// What every pass of the scene needs to know about the frame: the camera, the light, the fog and
+// the clock. SceneRenderer fills it once a frame, before any pass draws.
+#pragma once
+#include <string>
+
+#include "engine/render/Frustum.h"
+#include "engine/render/Mat4.h"
+#include "platform/Math.h"
+
+namespace dl::render {
+
+struct FrameView {
+    Mat4 view, proj, viewProj;
+    Frustum frustum;
+    Vec3 eye, camRight, camUp, camForward;
+    Vec3 sunDir{0.3f, 0.8f, 0.2f};  // towards the sun
+    Color sunColor{1, 0.96f, 0.9f, 1};
+    Color ambient, fog, zenith, horizon;
+    float fogStart = 100, fogEnd = 650;
+    int width = 1, height = 1;
+    double time = 0;  // seconds of the window's clock
+    float dt = 0;     // since the last frame, at most a tenth of a second
+    // The share of the most detail to draw (1 at the top graphics setting).
+    float detail = 1;
+};
+
+// The light and fog uniforms the scene's shaders share (the names of kSceneLightingGlsl).
+void setSceneUniforms(unsigned program, const FrameView& v);
+
+// A scene component's ground condition: true when `material` is empty, or when the shared
+// material of that name wears a texture whose name holds `texture`.
+bool groundMatches(const std::string& material, const std::string& texture);
+
+// GLSL for lit(base, normal) and fogFactor(world) over the uniforms setSceneUniforms sets.
+extern const char* const kSceneLightingGlsl;
+
+}  // namespace dl::render
