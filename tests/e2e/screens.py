@@ -94,14 +94,16 @@ CHECKS = {
         ("the player's bike and its tyres", (615, 300, 665, 395), "share", (dark, 0.08)),
     ],
     "race_mid": [
-        ("the player's name tag above the bike", (600, 132, 680, 160), "share", (light, 0.4)),
+        # This close to the camera the player's own tag is drawn small and faint: a pale plate.
+        ("the player's own tag above the bike, faint", (612, 238, 668, 256), "share", (lambda c: c[2] > 100 and c[0] - c[2] < 55, 0.4)),
         ("the AI riders' name tags ahead", (460, 98, 760, 116), "share", (light, 0.04)),
         ("no tags beside the riders", (300, 98, 440, 116), "share_max", (light, 0.02)),
         ("sky above", (0, 0, 1280, 40), "mean", mean_is(lambda m: m[2] > m[0] + 10, "bluer than red")),
     ],
     "race_complete": [
         ("the LEVEL COMPLETE title", (360, 24, 920, 80), "share", (white, 0.10)),
-        ("the player's row of the ranking", (560, 96, 630, 128), "share", (white, 0.03)),
+        ("the player's name on the first row, under the header", (740, 166, 860, 196), "share", (white, 0.05)),
+        ("the player's row highlighted", (560, 164, 1000, 198), "mean", mean_is(lambda m: m[0] > m[2] + 25 and m[0] > 80, "gold")),
         ("the Next button", (840, 590, 880, 670), "mean", mean_is(lambda m: m[0] > 200 and 110 < m[1] < 210 and m[2] < 100, "orange")),
     ],
     "house_ad": [
