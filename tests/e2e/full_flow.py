@@ -265,6 +265,12 @@ def canvas(r, x0, y0, x1, y1):
     return (int(cx + (x0 - 640) * s), int(r.top + y0 * s), int(cx + (x1 - 640) * s), int(r.top + y1 * s))
 
 
+def sky_drawn(m):
+    """A sky over the course at any time of day: lit, with blue in it, and neither the loading
+    screen's orange nor a panel's dark backdrop."""
+    return screens.lum(m) > 60 and m[2] > 70 and not near(m, (237, 140, 51), 40)
+
+
 def mean_near(pic, rect, colour, tolerance):
     m = pic.mean(rect)
     return near(m, colour, tolerance), "mean colour (%d, %d, %d), wanted near %s" % (m + (colour,))
@@ -438,7 +444,7 @@ def flow(g):
     name = g.keep("race")
     sky = (0, r.top, r.width, r.top + 30)
     region_checks(name, pic, [
-        ("sky above the course", (lambda m: m[2] > m[0] + 10)(pic.mean(sky)), "mean colour (%d, %d, %d)" % pic.mean(sky)),
+        ("sky above the course", sky_drawn(pic.mean(sky)), "mean colour (%d, %d, %d)" % pic.mean(sky)),
         ("the pause button drawn where reported", (lambda m: m[0] > 200 and m[2] < 120)(pic.mean(inset(pause["rect"], 12))),
          "mean colour (%d, %d, %d)" % pic.mean(inset(pause["rect"], 12))),
     ])
@@ -469,7 +475,7 @@ def flow(g):
     r, pause = g.control("BikeControls/PauseButton", "level 2's controls", timeout=60, after=r.number)
     pic = g.picture()
     name = g.keep("next_level")
-    region_checks(name, pic, [("sky above level 2's course", (lambda m: m[2] > m[0] + 10)(pic.mean((0, r.top, r.width, r.top + 30))),
+    region_checks(name, pic, [("sky above level 2's course", sky_drawn(pic.mean((0, r.top, r.width, r.top + 30))),
                                "mean colour (%d, %d, %d)" % pic.mean((0, r.top, r.width, r.top + 30)))])
     print("ok: %s: Next started level 2 (start_race_levelno_2)" % name)
 

@@ -141,7 +141,7 @@ def ride(g, word, ground=None):
     name = g.keep("ride")
     sky = (0, r.top, r.width, r.top + 30)
     checks = [
-        ("sky above the course", (lambda m: m[2] > m[0] + 10)(pic.mean(sky)), "mean colour (%d, %d, %d)" % pic.mean(sky)),
+        ("sky above the course", ff.sky_drawn(pic.mean(sky)), "mean colour (%d, %d, %d)" % pic.mean(sky)),
         ("the pause button drawn where reported", (lambda m: m[0] > 200 and m[2] < 120)(pic.mean(inset(pause["rect"], 12))),
          "mean colour (%d, %d, %d)" % pic.mean(inset(pause["rect"], 12))),
     ]
@@ -191,7 +191,7 @@ def on_course(g, after, what, picture):
     pic = g.picture()
     name = g.keep(picture)
     sky = (0, r.top, r.width, r.top + 30)
-    region_checks(name, pic, [("sky above the course", (lambda m: m[2] > m[0] + 10)(pic.mean(sky)), "mean colour (%d, %d, %d)" % pic.mean(sky))])
+    region_checks(name, pic, [("sky above the course", ff.sky_drawn(pic.mean(sky)), "mean colour (%d, %d, %d)" % pic.mean(sky))])
     return name
 
 
