@@ -45,6 +45,18 @@ void InputState::beginFrame() {
     }
     taps_.clear();
     now_ = raw_;
+    if (hook_) hook_(hookUser_, *this);
+}
+
+uint64_t InputState::heldMask() const {
+    uint64_t m = 0;
+    for (size_t i = 0; i < N; ++i)
+        if (now_[i]) m |= uint64_t{1} << i;
+    return m;
+}
+
+void InputState::setHeldMask(uint64_t mask) {
+    for (size_t i = 0; i < N; ++i) now_[i] = raw_[i] = (mask >> i) & 1;
 }
 
 namespace Input {

@@ -2,6 +2,7 @@
 // this frame's presses visible to getKeyDown.
 #pragma once
 #include <array>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -19,6 +20,14 @@ public:
     void setAxis(const std::string& name, float v) { axes_[name] = v; }
     float axis(const std::string& name) const;
     void beginFrame();
+    // Runs at the end of beginFrame, once the frame's keys are in: where a ride's recording reads
+    // the frame's controls and a replay puts the recorded ones back.
+    using FrameHook = void (*)(void* user, InputState& in);
+    void setFrameHook(FrameHook hook, void* user) { hook_ = hook, hookUser_ = user; }
+    // The keys held this frame, one bit a key; setting them keeps the previous frame's, so a
+    // replayed press still reads as a press.
+    uint64_t heldMask() const;
+    void setHeldMask(uint64_t mask);
 
     bool held(Key k) const { return now_[idx(k)]; }
     bool down(Key k) const { return now_[idx(k)] && !before_[idx(k)]; }
@@ -27,9 +36,12 @@ public:
 private:
     static size_t idx(Key k) { return static_cast<size_t>(k); }
     static constexpr size_t N = static_cast<size_t>(Key::Count);
+    static_assert(N <= 64, "a frame's held keys are kept in 64 bits");
     std::array<bool, N> raw_{}, now_{}, before_{};
     std::vector<Key> taps_, releases_;
     std::unordered_map<std::string, float> axes_;
+    FrameHook hook_ = nullptr;
+    void* hookUser_ = nullptr;
 };
 
 }  // namespace dl

@@ -114,6 +114,7 @@ float sliderClamp(const Slider& s, float v) {
 
 bool Button::click() {
     if (!acceptsPlayerInput(*this, interactable)) return false;
+    if (pressObserver) pressObserver(*this);
     onClick.invoke();
     return true;
 }

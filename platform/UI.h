@@ -49,6 +49,8 @@ public:
     SceneEvent onClick;
     // A press as a player makes it: only when active in the hierarchy and interactable.
     bool click();
+    // Told of every accepted press before its listeners run (the ride recording); null: nobody.
+    static inline void (*pressObserver)(Button&) = nullptr;
 };
 
 class Toggle : public Component {

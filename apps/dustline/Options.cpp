@@ -49,6 +49,11 @@ const char* usageText() {
            "                      the same S rides the same race\n"
            "  --races K           with --profile-race: K races in a row, retrying the level each time,\n"
            "                      then the resident memory after the first and the last\n"
+           "  --replay FILE       with --headless: ride the recorded ride FILE again from its\n"
+           "                      controls and print its result; status 0 when the result and the\n"
+           "                      bike's final pose match the recording, 1 when they do not, 2 for a\n"
+           "                      file that is not a replay of this version. Every ride is recorded\n"
+           "                      in the data directory's replays/ folder (the last 20 kept)\n"
            "  --help              show this text\n"
            "  --version           show the version\n";
 }
@@ -138,6 +143,9 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
         } else if (a == "--script") {
             if (!value(v)) return false;
             o.script = v;
+        } else if (a == "--replay") {
+            if (!value(v)) return false;
+            o.replay = v;
         } else if (a == "--remote-config" || a == "--probe-url") {
             if (!value(v)) return false;
             if (v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0) {
@@ -218,6 +226,18 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
         }
         if (o.headless && !o.autoplay) {
             message = "--mode with --headless needs --autoplay: without a window only the bot can ride";
+            return false;
+        }
+    }
+    if (!o.replay.empty()) {
+        const char* clash = !o.script.empty() ? "--script" : o.profileRace > 0 ? "--profile-race" : o.mode != 0 ? "--mode"
+                          : o.autoplay ? "--autoplay" : !o.scene.empty() ? "--scene" : o.frames >= 0 ? "--frames" : nullptr;
+        if (clash) {
+            message = std::string("--replay cannot be used with ") + clash + ": the replay says what is ridden";
+            return false;
+        }
+        if (!o.headless) {
+            message = "--replay needs --headless: replays are ridden again without a window";
             return false;
         }
     }

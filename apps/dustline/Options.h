@@ -38,6 +38,8 @@ struct Options {
     int mode = 0;
     int level = 1;
     int ground = -1;
+    // A recorded ride to ride again (headless: checked against its recording).
+    std::filesystem::path replay;
 };
 
 // False with a message for an unknown option or a bad value.

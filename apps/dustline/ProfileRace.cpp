@@ -16,12 +16,14 @@
 
 #include <LinearMath/btAlignedAllocator.h>
 
+#include "apps/dustline/ReplayMode.h"
 #include "apps/dustline/ScriptSession.h"
 #include "content/AutoplayBot.h"
 #include "engine/Engine.h"
 #include "engine/World.h"
 #include "game/GameManager.h"
 #include "game/RaceOverrides.h"
+#include "game/ReplayRecorder.h"
 #include "platform/BikeKit.h"
 #include "platform/Particles.h"
 #include "platform/Services.h"
@@ -186,6 +188,10 @@ uint32_t mix(uint32_t x) {
     return x ^ (x >> 16);
 }
 
+const char* outcomeWord(const AutoplayBot::RaceResult& r) { return r.won ? "complete" : r.ended ? "lost" : "did not end"; }
+
+}  // namespace
+
 // What a seed changes in a race: each AI rider's speed along its path, by up to 4 % either way,
 // and the random sequence of every particle system of the scene and its templates. Without a
 // seed the race is exactly the level's own.
@@ -201,10 +207,6 @@ void varyRace(World& world, GameManager& gm, uint32_t seed) {
     for (GameObject* root : world.sceneRoots()) root->getComponentsInChildren(systems, true);
     for (ParticleSystem* p : systems) p->seed = mix(p->seed ^ s);
 }
-
-const char* outcomeWord(const AutoplayBot::RaceResult& r) { return r.won ? "complete" : r.ended ? "lost" : "did not end"; }
-
-}  // namespace
 
 int runProfileRace(const Options& o, const LaunchOptions& launch, std::ostream& out, std::ostream& err) {
     LaunchOptions lo = launch;
@@ -250,6 +252,7 @@ int runProfileRace(const Options& o, const LaunchOptions& launch, std::ostream& 
                 int64_t raceFrame = 0;
                 uint64_t steadyFrames = 0, steadyAllocations = 0;
                 if (o.seed) varyRace(engine.world(), *gm, *o.seed);
+                if (auto* rec = installRideRecording(engine)) rec->setSeed(o.seed);
                 // One frame, timed; its allocations count while the race is steady: the riders
                 // under way (5 s in) and nobody across the finish yet.
                 auto step = [&](double frameDt) {
@@ -272,6 +275,8 @@ int runProfileRace(const Options& o, const LaunchOptions& launch, std::ostream& 
                         race = after;
                         raceFrame = 0;
                         if (o.seed) varyRace(engine.world(), *after, *o.seed + static_cast<uint32_t>(raceIndex));
+                        if (o.seed)
+                            if (auto* rec = ReplayRecorder::active()) rec->setSeed(*o.seed + static_cast<uint32_t>(raceIndex));
                     }
                 };
 

@@ -6,10 +6,12 @@
 // one process, as a player pressing Retry would, and the resident memory after the first and the
 // last race is printed (the soak).
 #pragma once
+#include <cstdint>
 #include <iosfwd>
 
 #include "apps/dustline/Options.h"
 #include "content/GameApp.h"
+#include "game/GameManager.h"
 
 namespace dl {
 
@@ -21,6 +23,10 @@ int runProfileRace(const Options& o, const LaunchOptions& launch, std::ostream& 
 // library, through malloc and its relatives). Counting is off until the profiler turns it on; a
 // sanitizer build keeps its own allocator and counts nothing.
 bool heapCountingAvailable();
+// What a seed changes in a race (the AI riders' speeds, the particles' sequences); a replay of a
+// seeded ride varies its race the same way.
+class World;
+void varyRace(World& world, GameManager& gm, uint32_t seed);
 void setHeapCounting(bool on);
 uint64_t heapAllocations();
 

@@ -177,7 +177,8 @@ int runWindow(GameApp& app, const Options& o) {
     HouseAdOverlay ads(app.localServices().ads());
     GameWindowOptions w;
     w.overlay = &ads;
-    w.resetOperation = "GameManager.ResetVehicle";
+    // Through the recorder, so a ride's resets are in its replay.
+    w.resetOperation = "ReplayRecorder.ResetVehicle";
     w.pauseButtons = {"ResumeButton", "PauseButton"};
     w.rideFromInput = !o.autoplay;
     w.window = storedSettingsFor(o);

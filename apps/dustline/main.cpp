@@ -8,6 +8,7 @@
 #include "apps/dustline/LevelStart.h"
 #include "apps/dustline/Options.h"
 #include "apps/dustline/ProfileRace.h"
+#include "apps/dustline/ReplayMode.h"
 #include "apps/dustline/ScriptSession.h"
 #include "apps/dustline/WindowMode.h"
 #include "content/AutoplayBot.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     lo.probeUrl = opt.probeUrl;
     lo.offline = opt.offline;
     if (opt.profileRace > 0) return dl::runProfileRace(opt, lo, std::cout, std::cerr);
+    if (!opt.replay.empty()) return dl::runHeadlessReplay(opt, lo, std::cout, std::cerr);
     if (!opt.script.empty() && !opt.screenshot.empty()) return dl::runScriptWindow(opt, lo);
     if (!opt.script.empty()) {
         // A scenario run: the same game, driven by the script instead of a player.
@@ -51,6 +53,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "dustline: %s\n", message.c_str());
         return 1;
     }
+    // Every ride is recorded, in the window as headless.
+    dl::installRideRecording(app.engine());
     // In the window the bot rides whichever race the player starts.
     if (opt.autoplay && !opt.headless) AutoplayBot::install();
     if (!opt.headless) return dl::runWindow(app, opt);

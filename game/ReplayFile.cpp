@@ -1,0 +1,274 @@
+#include "game/ReplayFile.h"
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+namespace dl::replay {
+
+namespace {
+
+constexpr char kMagic[4] = {'D', 'L', 'R', 'P'};
+constexpr size_t kFixedHeader = 4 + 2 + 4;  // magic, format, whole length
+constexpr size_t kChecksum = 4;
+
+// Per-frame flags: which values differ from the frame before (only those follow), and the two
+// buttons held.
+enum : uint8_t {
+    kDt = 1, kThrottle = 2, kSteer = 4, kBrake = 8, kNitro = 16, kKeys = 32,
+};
+
+uint32_t checksum(const uint8_t* p, size_t n) {
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 16777619u;
+    return h;
+}
+
+struct Writer {
+    std::vector<uint8_t> b;
+    void u8(uint8_t v) { b.push_back(v); }
+    void raw(const void* p, size_t n) {
+        auto* c = static_cast<const uint8_t*>(p);
+        b.insert(b.end(), c, c + n);
+    }
+    // Little-endian, as the machines the game runs on store them.
+    void u16(uint16_t v) { raw(&v, 2); }
+    void u32(uint32_t v) { raw(&v, 4); }
+    void i32(int32_t v) { raw(&v, 4); }
+    void u64(uint64_t v) { raw(&v, 8); }
+    void f32(float v) { raw(&v, 4); }
+    void str(const std::string& s) {
+        u32(static_cast<uint32_t>(s.size()));
+        raw(s.data(), s.size());
+    }
+};
+
+struct Reader {
+    const uint8_t* p;
+    size_t n, at = 0;
+    bool ok = true;
+    bool take(void* out, size_t k) {
+        if (!ok || n - at < k) return ok = false;
+        std::memcpy(out, p + at, k);
+        at += k;
+        return true;
+    }
+    uint8_t u8() { uint8_t v = 0; take(&v, 1); return v; }
+    uint16_t u16() { uint16_t v = 0; take(&v, 2); return v; }
+    uint32_t u32() { uint32_t v = 0; take(&v, 4); return v; }
+    int32_t i32() { int32_t v = 0; take(&v, 4); return v; }
+    uint64_t u64() { uint64_t v = 0; take(&v, 8); return v; }
+    float f32() { float v = 0; take(&v, 4); return v; }
+    std::string str() {
+        uint32_t k = u32();
+        if (!ok || n - at < k) { ok = false; return {}; }
+        std::string s(reinterpret_cast<const char*>(p + at), k);
+        at += k;
+        return s;
+    }
+    // A count must fit in what is left, at `each` bytes at least per item: a damaged count
+    // cannot make us reserve gigabytes.
+    uint32_t count(size_t each) {
+        uint32_t k = u32();
+        if (ok && k > (n - at) / each) ok = false;
+        return ok ? k : 0;
+    }
+};
+
+}  // namespace
+
+std::vector<uint8_t> encode(const Ride& r) {
+    Writer w;
+    w.raw(kMagic, 4);
+    w.u16(kFormat);
+    w.u32(0);  // the whole length, filled in below
+    w.str(r.version);
+    w.i32(r.mode);
+    w.i32(r.level);
+    w.i32(r.ground);
+    w.str(r.bike);
+    w.u8(r.hasSeed ? 1 : 0);
+    w.u32(r.seed);
+    w.u32(static_cast<uint32_t>(r.prefs.size()));
+    for (const Pref& p : r.prefs) {
+        w.str(p.key);
+        w.u8(p.type);
+        w.i32(p.i);
+        w.f32(p.f);
+        w.str(p.s);
+    }
+    w.u32(static_cast<uint32_t>(r.frames.size()));
+    FrameControls prev;
+    for (size_t i = 0; i < r.frames.size(); ++i) {
+        const FrameControls& f = r.frames[i];
+        // Bitwise comparison: the replay must feed back exactly what was recorded.
+        auto differs = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) != 0; };
+        uint8_t flags = (f.brake ? kBrake : 0) | (f.nitro ? kNitro : 0);
+        if (i == 0 || differs(f.dt, prev.dt)) flags |= kDt;
+        if (i == 0 || differs(f.throttle, prev.throttle)) flags |= kThrottle;
+        if (i == 0 || differs(f.steer, prev.steer)) flags |= kSteer;
+        if (i == 0 || f.keys != prev.keys) flags |= kKeys;
+        w.u8(flags);
+        if (flags & kDt) w.f32(f.dt);
+        if (flags & kThrottle) w.f32(f.throttle);
+        if (flags & kSteer) w.f32(f.steer);
+        if (flags & kKeys) w.u64(f.keys);
+        prev = f;
+    }
+    w.u32(static_cast<uint32_t>(r.presses.size()));
+    for (const Press& p : r.presses) {
+        w.u32(p.frame);
+        w.u8(static_cast<uint8_t>(p.phase));
+        w.u8(static_cast<uint8_t>(p.kind));
+        w.str(p.path);
+    }
+    w.u8(static_cast<uint8_t>(r.ending.outcome));
+    w.str(r.ending.result);
+    for (float v : r.ending.pose) w.f32(v);
+    uint32_t whole = static_cast<uint32_t>(w.b.size() + kChecksum);
+    std::memcpy(w.b.data() + 6, &whole, 4);
+    w.u32(checksum(w.b.data(), w.b.size()));
+    return w.b;
+}
+
+bool decode(const uint8_t* data, size_t size, Ride& out, std::string& error) {
+    if (size < 4 && size > 0 && std::memcmp(data, kMagic, size) == 0) {
+        error = "truncated replay: " + std::to_string(size) + " bytes, the header alone is " + std::to_string(kFixedHeader);
+        return false;
+    }
+    if (size < 4 || std::memcmp(data, kMagic, 4) != 0) {
+        error = "not a Dustline replay (bad header)";
+        return false;
+    }
+    if (size < kFixedHeader) {
+        error = "truncated replay: " + std::to_string(size) + " bytes, the header alone is " + std::to_string(kFixedHeader);
+        return false;
+    }
+    uint16_t format;
+    uint32_t whole;
+    std::memcpy(&format, data + 4, 2);
+    std::memcpy(&whole, data + 6, 4);
+    if (format != kFormat) {
+        error = "replay format " + std::to_string(format) + " is not one this game reads (it reads format " + std::to_string(kFormat) + ")";
+        return false;
+    }
+    if (size < whole) {
+        error = "truncated replay: " + std::to_string(size) + " of " + std::to_string(whole) + " bytes";
+        return false;
+    }
+    if (size != whole || whole < kFixedHeader + kChecksum) {
+        error = "damaged replay: its length is " + std::to_string(size) + " bytes, its header says " + std::to_string(whole);
+        return false;
+    }
+    uint32_t sum;
+    std::memcpy(&sum, data + size - kChecksum, 4);
+    if (sum != checksum(data, size - kChecksum)) {
+        error = "damaged replay: the checksum does not match";
+        return false;
+    }
+    Reader r{data, size - kChecksum, kFixedHeader};
+    Ride ride;
+    ride.version = r.str();
+    if (r.ok && ride.version != DL_VERSION) {
+        error = "replay recorded by Dustline " + ride.version + ", this is Dustline " DL_VERSION;
+        return false;
+    }
+    ride.mode = r.i32();
+    ride.level = r.i32();
+    ride.ground = r.i32();
+    ride.bike = r.str();
+    ride.hasSeed = r.u8() != 0;
+    ride.seed = r.u32();
+    uint32_t prefs = r.count(13);
+    ride.prefs.resize(prefs);
+    for (Pref& p : ride.prefs) {
+        p.key = r.str();
+        p.type = r.u8();
+        p.i = r.i32();
+        p.f = r.f32();
+        p.s = r.str();
+    }
+    uint32_t frames = r.count(1);
+    ride.frames.resize(frames);
+    FrameControls prev;
+    for (FrameControls& f : ride.frames) {
+        uint8_t flags = r.u8();
+        f = prev;
+        f.brake = flags & kBrake;
+        f.nitro = flags & kNitro;
+        if (flags & kDt) f.dt = r.f32();
+        if (flags & kThrottle) f.throttle = r.f32();
+        if (flags & kSteer) f.steer = r.f32();
+        if (flags & kKeys) f.keys = r.u64();
+        prev = f;
+    }
+    uint32_t presses = r.count(10);
+    ride.presses.resize(presses);
+    for (Press& p : ride.presses) {
+        p.frame = r.u32();
+        p.phase = static_cast<Phase>(r.u8());
+        p.kind = static_cast<PressKind>(r.u8());
+        p.path = r.str();
+        if (r.ok && (p.phase > Phase::BeforeFrame || p.kind > PressKind::Reset || p.frame > frames)) r.ok = false;
+    }
+    uint8_t outcome = r.u8();
+    ride.ending.outcome = static_cast<Outcome>(outcome);
+    ride.ending.result = r.str();
+    for (float& v : ride.ending.pose) v = r.f32();
+    if (!r.ok || outcome > 2 || r.at != r.n) {
+        error = "damaged replay: its contents do not read as a ride";
+        return false;
+    }
+    out = std::move(ride);
+    return true;
+}
+
+bool writeFile(const std::filesystem::path& file, const Ride& ride, std::string& error) {
+    std::vector<uint8_t> bytes = encode(ride);
+    std::filesystem::path tmp = file;
+    tmp += ".part";
+    {
+        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+        f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        f.flush();
+        if (!f) {
+            error = "cannot write " + tmp.string();
+            f.close();
+            std::error_code ec;
+            std::filesystem::remove(tmp, ec);
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(tmp, file, ec);
+    if (ec) {
+        error = "cannot rename " + tmp.string() + ": " + ec.message();
+        std::filesystem::remove(tmp, ec);
+        return false;
+    }
+    return true;
+}
+
+bool readFile(const std::filesystem::path& file, Ride& out, std::string& error) {
+    std::ifstream f(file, std::ios::binary);
+    if (!f) {
+        error = "cannot read " + file.string();
+        return false;
+    }
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    return decode(bytes.data(), bytes.size(), out, error);
+}
+
+void keepNewest(const std::filesystem::path& dir, size_t keep) {
+    std::error_code ec;
+    std::vector<std::filesystem::path> files;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+        if (e.path().extension() == ".dlr") files.push_back(e.path());
+    if (files.size() <= keep) return;
+    std::sort(files.begin(), files.end());
+    for (size_t i = 0; i + keep < files.size(); ++i) std::filesystem::remove(files[i], ec);
+}
+
+}  // namespace dl::replay
