@@ -3,15 +3,11 @@
 // which start up while the splash bar runs.
 #include <filesystem>
 
+#include "ads/ConsentController.h"
 #include "content/GameApp.h"
 #include "engine/SceneFile.h"
 #include "loading/LoadingSplash.h"
 #include "platform/GameObject.h"
-
-#if __has_include("ads/ConsentController.h")
-#include "ads/ConsentController.h"
-#define DL_SPLASH_HAS_CONSENT 1
-#endif
 
 namespace {
 
@@ -24,14 +20,10 @@ void buildSplash() {
     std::error_code ec;
     if (!std::filesystem::exists(services, ec)) return;
     if (!dl::SceneFile::load(services)) return;
-#ifdef DL_SPLASH_HAS_CONSENT
     // Ids do not reach from one scene file into another, so the consent hand-off's link to the
     // splash loader is made here, unless the services file set one itself.
     if (auto* consent = dl::findObjectOfType<ConsentController>(true); consent && !consent->splashLoader)
         consent->splashLoader = loader;
-#else
-    (void)loader;
-#endif
 }
 
 dl::SceneRegistration reg{"Splash", 0, &buildSplash};

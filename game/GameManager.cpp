@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "ads/AdsManager.h"
+#include "ads/RewardedManager.h"
 #include "core/FirebaseInit.h"
 #include "core/PrefKeys.h"
 #include "game/RaceOverrides.h"
@@ -14,12 +16,6 @@
 #include "platform/Services.h"
 #include "platform/SceneManager.h"
 #include "platform/Time.h"
-
-#if __has_include("ads/AdsManager.h")
-#include "ads/AdsManager.h"
-#include "ads/RewardedManager.h"
-#define DL_RACE_HAS_ADS 1
-#endif
 
 using dl::GameObject;
 using dl::Ref;
@@ -607,25 +603,21 @@ void GameManager::ResetVehicle() {
 // ---- ad-backed rewards --------------------------------------------------------------------------
 
 void GameManager::WatchADToSkipLevel() {
-#ifdef DL_RACE_HAS_ADS
     auto& ads = AdsManager::Instance;
     if (!ads || !ads->rewardedManager) return;
     Ref<GameManager> self(this);
     ads->rewardedManager->RequestRewarded([self] {
         if (self) self->SkipLevel();
     }, RewardedPlacements::Rewarded_Skip_Level);
-#endif
 }
 
 void GameManager::WatchADToDoubleUpReward() {
-#ifdef DL_RACE_HAS_ADS
     auto& ads = AdsManager::Instance;
     if (!ads || !ads->rewardedManager) return;
     Ref<GameManager> self(this);
     ads->rewardedManager->RequestRewarded([self] {
         if (self) self->DoubleRewardedGranted();
     }, RewardedPlacements::Rewarded_Complete_Reward);
-#endif
 }
 
 void GameManager::SkipLevel() {

@@ -1,5 +1,9 @@
 #include "menu/UI_Manager.h"
 
+#include "ads/AdPlacements.h"
+#include "ads/AdsManager.h"
+#include "ads/BannerManager.h"
+#include "ads/RewardedManager.h"
 #include "core/FirebaseInit.h"
 #include "core/PrefKeys.h"
 #include "menu/CountdownPanel.h"
@@ -7,15 +11,6 @@
 #include "platform/Device.h"
 #include "platform/Prefs.h"
 #include "platform/Rendering.h"
-
-// The ads coordinator is optional: without it the ad operations do nothing.
-#if __has_include("ads/AdsManager.h")
-#include "ads/AdPlacements.h"
-#include "ads/AdsManager.h"
-#include "ads/BannerManager.h"
-#include "ads/RewardedManager.h"
-#define DL_MENU_HAS_ADS 1
-#endif
 
 GameModes UI_Manager::Mode = RaceMode;
 
@@ -100,10 +95,8 @@ void UI_Manager::start() {
     }
     FirebaseInit::FirebaseLogEvent("menu_screen");
     showBestTimes();
-#ifdef DL_MENU_HAS_ADS
     if (AdsManager* ads = AdsManager::Instance.get())
         if (BannerManager* banners = ads->bannerManager.get()) banners->RequestBannerAd();
-#endif
 }
 
 void UI_Manager::update() { showCoins(); }
@@ -250,13 +243,11 @@ void UI_Manager::ArenaMode(int env) {
 // ---- rewards ---------------------------------------------------------------------------------
 
 void UI_Manager::WatchAdToDoubleReward() {
-#ifdef DL_MENU_HAS_ADS
     AdsManager* ads = AdsManager::Instance.get();
     RewardedManager* rewarded = ads ? ads->rewardedManager.get() : nullptr;
     if (!rewarded) return;
     dl::Ref<UI_Manager> self(this);
     rewarded->RequestRewarded([self] { if (self) self->DoubleReward(); }, RewardedPlacements::Rewarded_Daily_Reward_Double);
-#endif
 }
 
 void UI_Manager::DoubleReward() { DoubleRewardedGranted(); }
@@ -271,13 +262,11 @@ void UI_Manager::DoubleRewardedGranted() {
 }
 
 void UI_Manager::WatchAdToWinCoins() {
-#ifdef DL_MENU_HAS_ADS
     AdsManager* ads = AdsManager::Instance.get();
     RewardedManager* rewarded = ads ? ads->rewardedManager.get() : nullptr;
     if (!rewarded) return;
     dl::Ref<UI_Manager> self(this);
     rewarded->RequestRewarded([self] { if (self) self->CoinsGranted(); }, RewardedPlacements::Rewarded_Free_Money_Garage);
-#endif
 }
 
 void UI_Manager::CoinsGranted() {
