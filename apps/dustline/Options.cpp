@@ -54,6 +54,10 @@ const char* usageText() {
            "                      bike's final pose match the recording, 1 when they do not, 2 for a\n"
            "                      file that is not a replay of this version. Every ride is recorded\n"
            "                      in the data directory's replays/ folder (the last 20 kept)\n"
+           "  --to-script OUT     with --replay: write the ride as a scenario script OUT that starts\n"
+           "                      the same level and holds the recorded controls frame by frame,\n"
+           "                      then expects the recorded result (run it with --headless --script);\n"
+           "                      status 0 written, 1 not written, 2 for a bad replay file\n"
            "  --help              show this text\n"
            "  --version           show the version\n";
 }
@@ -146,6 +150,9 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
         } else if (a == "--replay") {
             if (!value(v)) return false;
             o.replay = v;
+        } else if (a == "--to-script") {
+            if (!value(v)) return false;
+            o.toScript = v;
         } else if (a == "--remote-config" || a == "--probe-url") {
             if (!value(v)) return false;
             if (v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0) {
@@ -236,10 +243,14 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
             message = std::string("--replay cannot be used with ") + clash + ": the replay says what is ridden";
             return false;
         }
-        if (!o.headless) {
+        if (!o.headless && o.toScript.empty()) {
             message = "--replay needs --headless: replays are ridden again without a window";
             return false;
         }
+    }
+    if (!o.toScript.empty() && o.replay.empty()) {
+        message = "--to-script needs --replay FILE: the ride to write as a script";
+        return false;
     }
     if (!o.script.empty() && o.frames >= 0) {
         message = "--frames cannot be used with --script: the script says how long to run";

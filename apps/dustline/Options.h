@@ -40,6 +40,8 @@ struct Options {
     int ground = -1;
     // A recorded ride to ride again (headless: checked against its recording).
     std::filesystem::path replay;
+    // With --replay: write the ride as a scenario script here instead of riding it.
+    std::filesystem::path toScript;
 };
 
 // False with a message for an unknown option or a bad value.

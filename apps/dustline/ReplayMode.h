@@ -5,6 +5,7 @@
 #include <iosfwd>
 
 #include "apps/dustline/Options.h"
+#include "apps/dustline/ScriptRunner.h"
 #include "content/GameApp.h"
 #include "game/ReplayRecorder.h"
 
@@ -16,5 +17,13 @@ ReplayRecorder* installRideRecording(Engine& engine);
 // Exit status 0 when the ride ended with the recorded result and the final pose to the last bit,
 // 1 when it diverged, 2 for a file that is not a replay of this game (one line on `err`).
 int runHeadlessReplay(const Options& o, const LaunchOptions& launch, std::ostream& out, std::ostream& err);
+
+// --replay FILE --to-script OUT: the ride written as a scenario script that starts the same level,
+// holds the recorded controls frame by frame and expects the recorded result. Exit status 0
+// written, 1 not written, 2 for a file that is not a replay of this game (one line on `err`).
+int writeReplayScript(const Options& o, std::ostream& out, std::ostream& err);
+
+// What a scenario script's `level` and `seed` need from the app.
+script::RideHooks scriptRideHooks();
 
 }  // namespace dl

@@ -115,6 +115,12 @@ bool contact(Command& c, std::string& error) {
     return false;
 }
 
+bool isWordAmong(const Token& t, std::initializer_list<const char*> words) {
+    for (const char* w : words)
+        if (isWord(t, w)) return true;
+    return false;
+}
+
 using Parse = std::function<bool(Command&, std::string&)>;
 
 const std::map<std::string, Parse>& commandTable() {
@@ -243,6 +249,49 @@ const std::map<std::string, Parse>& commandTable() {
              if (what == "consent") return k.oneOf(1, {"obtained", "required", "not-required"});
              return k.number(c.args[1], "a number of seconds", false);
          }},
+        {"level", [](Command& c, std::string& e) {
+             Checker k{c, e};
+             if (c.args.size() != 2 && c.args.size() != 4) {
+                 e = "level takes MODE N or arena N ground GROUND";
+                 return false;
+             }
+             if (!k.oneOf(0, {"race", "stunt", "arena", "challenge"}) || !k.number(c.args[1], "a level number from 1", true)) return false;
+             if (c.args[1].kind == Kind::Number && c.args[1].integer < 1) {
+                 e = "level needs a level number from 1, not " + show(c.args[1]);
+                 return false;
+             }
+             if (c.args.size() == 2) return true;
+             if (!isWord(c.args[0], "arena") || !isWord(c.args[2], "ground")) {
+                 e = "level: only the arena has grounds (level arena N ground GROUND)";
+                 return false;
+             }
+             return k.oneOf(3, {"green", "snow", "desert"});
+         }},
+        {"seed", [](Command& c, std::string& e) {
+             Checker k{c, e};
+             if (!k.count(1) || !k.number(c.args[0], "a whole number from 0 to 4294967295", true)) return false;
+             if (c.args[0].kind == Kind::Number && c.args[0].integer > 4294967295LL) {
+                 e = "seed needs a whole number from 0 to 4294967295, not " + show(c.args[0]);
+                 return false;
+             }
+             return true;
+         }},
+        {"hold", [](Command& c, std::string& e) {
+             HoldSpec h;
+             if (holdFromArgs(c.args, h, e)) return true;
+             e = "hold: " + e;
+             return false;
+         }},
+        {"click", [](Command& c, std::string& e) {
+             Checker k{c, e};
+             if (c.args.size() == 2) return k.text(0) && k.oneOf(1, {"in-frame"});
+             return k.count(1) && k.text(0);
+         }},
+        {"reset-bike", [](Command& c, std::string& e) {
+             Checker k{c, e};
+             if (c.args.size() == 1) return k.oneOf(0, {"in-frame"});
+             return k.count(0);
+         }},
         {"enter", [](Command& c, std::string& e) { return contact(c, e); }},
         {"exit", [](Command& c, std::string& e) { return contact(c, e); }},
         {"expect-event", [](Command& c, std::string& e) { Checker k{c, e}; return k.count(1) && k.word(0, "an event name"); }},
@@ -253,6 +302,74 @@ const std::map<std::string, Parse>& commandTable() {
 }
 
 }  // namespace
+
+bool holdFromArgs(const std::vector<Token>& a, HoldSpec& out, std::string& error) {
+    out = HoldSpec{};
+    if (a.empty() || a[0].kind != Kind::Number || !a[0].isInteger || a[0].integer < 1) {
+        error = "needs a whole number of frames from 1" + (a.empty() ? std::string() : ", not " + show(a[0]));
+        return false;
+    }
+    out.frames = a[0].integer;
+    bool seen[5] = {};
+    auto once = [&](int i, const char* w) {
+        if (!seen[i]) return seen[i] = true;
+        error = std::string(w) + " given twice";
+        return false;
+    };
+    auto num = [&](size_t i, const char* w, double lo, double hi, double& v) {
+        if (i >= a.size() || a[i].kind != Kind::Number || a[i].number < lo || a[i].number > hi) {
+            error = std::string(w) + " needs a number from " + formatNumber(lo, false) + " to " + formatNumber(hi, false) +
+                    (i < a.size() ? ", not " + show(a[i]) : std::string());
+            return false;
+        }
+        v = a[i].number;
+        return true;
+    };
+    for (size_t i = 1; i < a.size(); ++i) {
+        double v = 0;
+        if (isWord(a[i], "throttle")) {
+            if (!once(0, "throttle") || !num(++i, "throttle", -1, 1, v)) return false;
+            out.throttle = static_cast<float>(v);
+        } else if (isWord(a[i], "steer")) {
+            if (!once(1, "steer") || !num(++i, "steer", -1, 1, v)) return false;
+            out.steer = static_cast<float>(v);
+        } else if (isWord(a[i], "brake")) {
+            if (!once(2, "brake")) return false;
+            out.brake = true;
+        } else if (isWord(a[i], "nitro")) {
+            if (!once(3, "nitro")) return false;
+            out.nitro = true;
+        } else if (isWord(a[i], "dt")) {
+            if (!once(4, "dt") || !num(++i, "dt", 0, 1, v)) return false;
+            if (v <= 0) {
+                error = "dt needs a number of seconds above 0";
+                return false;
+            }
+            out.dt = v;
+        } else if (isWord(a[i], "keys")) {
+            size_t n = 0;
+            // Key names up to the next control word; "7" is a key too.
+            while (i + 1 < a.size() && a[i + 1].kind != Kind::Text && a[i + 1].kind != Kind::Variable &&
+                   !isWordAmong(a[i + 1], {"throttle", "steer", "brake", "nitro", "dt", "keys"})) {
+                Key k = keyFromName(a[++i].text);
+                if (k == Key::None) {
+                    error = "unknown key '" + a[i].text + "'";
+                    return false;
+                }
+                out.keys |= uint64_t{1} << static_cast<size_t>(k);
+                ++n;
+            }
+            if (n == 0) {
+                error = "keys needs at least one key name";
+                return false;
+            }
+        } else {
+            error = "unknown control " + show(a[i]) + " (throttle, steer, brake, nitro, keys or dt)";
+            return false;
+        }
+    }
+    return true;
+}
 
 bool parseCommand(const Line& line, Command& out, std::string& error) {
     out = Command{};

@@ -1,6 +1,7 @@
 // Turns a scenario script into commands and checks the shape of every line before anything runs,
 // so a misspelt command near the end fails at once rather than after a long run.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,18 @@ struct Command {
 struct Script {
     std::vector<Command> commands;
 };
+
+// hold N [throttle T] [steer S] [brake] [nitro] [keys NAME...] [dt S]
+struct HoldSpec {
+    int64_t frames = 0;
+    float throttle = 0;
+    float steer = 0;
+    bool brake = false;
+    bool nitro = false;
+    uint64_t keys = 0;  // one bit a key
+    double dt = 0;      // 0: the script's clock
+};
+bool holdFromArgs(const std::vector<Token>& args, HoldSpec& out, std::string& error);
 
 // False with the failing line's number and a message.
 bool parseScript(std::string_view source, Script& out, int& errorLine, std::string& error);

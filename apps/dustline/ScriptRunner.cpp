@@ -1,5 +1,7 @@
 #include "apps/dustline/ScriptRunner.h"
 
+#include "apps/dustline/ScriptRide.h"
+
 #include <climits>
 #include <cmath>
 
@@ -112,6 +114,7 @@ bool ScriptRunner::execute(const Command& c) {
     if (n == "print" || n == "let" || n == "expect") return doLook(c);
     if (n == "enter" || n == "exit") return doContact(c);
     if (n == "services" || n == "network" || n == "ads") return doServices(c);
+    if (n == "level" || n == "seed" || n == "hold" || n == "click" || n == "reset-bike") return doRide(c);
     return error(c, "unknown command '" + n + "'");
 }
 
@@ -430,6 +433,93 @@ bool ScriptRunner::doServices(const Command& c) {
         if (!banners) return fail(c, "ads paid: there is no BannerManager (load \"Splash\" first)");
         for (auto* view : banners->viewsOfType(static_cast<BannerManager::BannerType>(*type)))
             services_->ads().raisePaid(*view, micros.integer, c.args[3].text);
+    }
+    return true;
+}
+
+// ---- a ride's controls -----------------------------------------------------------------------------
+
+bool ScriptRunner::doRide(const Command& c) {
+    if (c.name == "level") {
+        if (!rides_.startLevel) return error(c, "level: this run cannot start levels");
+        static const char* const modes[] = {"race", "stunt", "arena", "challenge"};
+        static const char* const grounds[] = {"green", "snow", "desert"};
+        int mode = 1, ground = -1;
+        for (int m = 0; m < 4; ++m)
+            if (c.args[0].text == modes[m]) mode = m + 1;
+        if (c.args.size() == 4)
+            for (int g = 0; g < 3; ++g)
+                if (c.args[3].text == grounds[g]) ground = g;
+        double level = 0;
+        if (!number(c, c.args[1], level, true)) return false;
+        // Before the scene, so the feed's update runs where a bot's or a replay's would.
+        ScriptRideFeed::install(engine_);
+        // The menu's hand-over writes the store; afterwards it is put back as the script set it.
+        PreferenceStore& store = engine_.prefs();
+        struct Kept {
+            std::string key;
+            PreferenceStore::Type type;
+            int32_t i;
+            float f;
+            std::string s;
+        };
+        std::vector<Kept> kept;
+        for (const std::string& k : store.keys()) {
+            auto t = store.typeOf(k);
+            kept.push_back({k, t, t == PreferenceStore::Type::Int ? store.getInt(k) : 0,
+                            t == PreferenceStore::Type::Float ? store.getFloat(k) : 0.0f,
+                            t == PreferenceStore::Type::Text ? store.getString(k) : std::string()});
+        }
+        std::string why;
+        bool ok = rides_.startLevel(engine_, mode, static_cast<int>(level), ground, why);
+        store.deleteAll();
+        for (const Kept& k : kept) {
+            if (k.type == PreferenceStore::Type::Int) store.setInt(k.key, k.i);
+            else if (k.type == PreferenceStore::Type::Float) store.setFloat(k.key, k.f);
+            else if (k.type == PreferenceStore::Type::Text) store.setString(k.key, k.s);
+        }
+        contactOrigins_.clear();
+        if (!ok) return error(c, "level: " + why);
+        return true;
+    }
+    if (c.name == "seed") {
+        if (!rides_.varyRace) return error(c, "seed: this run cannot vary a race");
+        double seed = 0;
+        if (!number(c, c.args[0], seed, true)) return false;
+        std::string why;
+        if (!rides_.varyRace(engine_, static_cast<uint32_t>(seed), why)) return fail(c, "seed: " + why);
+        return true;
+    }
+    const bool inFrame = !c.args.empty() && c.args.back().kind == Token::Kind::Word && c.args.back().text == "in-frame";
+    if (c.name == "click" || c.name == "reset-bike") {
+        std::string path = c.name == "click" ? c.args[0].text : std::string();
+        if (inFrame) {
+            ScriptRideFeed* feed = ScriptRideFeed::active();
+            if (!feed) return error(c, c.name + " in-frame needs a level started with level first");
+            feed->queueInFrame(std::move(path));
+            return true;
+        }
+        std::string why;
+        if (!clickByPath(engine_, path, why)) return fail(c, "cannot " + c.name + ": " + why);
+        return true;
+    }
+    HoldSpec h;
+    std::string e;
+    if (!holdFromArgs(c.args, h, e)) return error(c, "hold: " + e);
+    ScriptRideFeed* feed = ScriptRideFeed::active();
+    if (!feed) return error(c, "hold needs a level started with level first");
+    HeldControls controls{h.throttle, h.steer, h.brake, h.nitro, h.keys};
+    for (int64_t i = 0; i < h.frames; ++i) {
+        feed->holdNextFrame(controls);
+        if (h.dt > 0) {
+            // A recorded frame's own time step, exactly as the ride's clock gave it.
+            engine_.frame(static_cast<double>(static_cast<float>(h.dt)));
+            ++framesRun_;
+        } else {
+            frame();
+        }
+        if (std::string why = feed->takeFailure(); !why.empty())
+            return fail(c, "in frame " + std::to_string(i + 1) + " of the hold: " + why);
     }
     return true;
 }

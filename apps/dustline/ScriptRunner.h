@@ -29,6 +29,13 @@ struct Outcome {
     std::string text() const;
 };
 
+// Starting a level as the menu hands it over and varying a race by a seed belong to the app; a
+// run without them refuses `level` and `seed` with a script error.
+struct RideHooks {
+    bool (*startLevel)(Engine& engine, int mode, int level, int ground, std::string& message) = nullptr;
+    bool (*varyRace)(Engine& engine, uint32_t seed, std::string& message) = nullptr;
+};
+
 class ScriptRunner {
 public:
     // `out` receives print's lines. Frames last exactly 1/fps s of unscaled time.
@@ -38,6 +45,7 @@ public:
     void setServices(LocalServices* s) { services_ = s; }
     // Relative paths in the script are taken from here.
     void setScriptDir(std::filesystem::path d) { scriptDir_ = std::move(d); }
+    void setRideHooks(RideHooks h) { rides_ = h; }
 
     // Runs the commands in order and stops at the first failure or script error.
     Outcome run(const Script& script);
@@ -67,6 +75,7 @@ private:
     bool doLook(const Command& c);
     bool doContact(const Command& c);
     bool doServices(const Command& c);
+    bool doRide(const Command& c);
 
     Engine& engine_;
     std::ostream& out_;
@@ -75,6 +84,7 @@ private:
     ReferenceEvaluator refs_;
     const EventLogAnalytics* analytics_ = nullptr;
     LocalServices* services_ = nullptr;
+    RideHooks rides_;
     std::map<std::string, Value> vars_;
     uint64_t logCursor_ = 0;
     size_t eventCursor_ = 0;

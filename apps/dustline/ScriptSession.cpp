@@ -101,6 +101,7 @@ int ScriptSession::run(const SessionOptions& o, std::ostream& out, std::ostream&
             runner.setAnalytics(&app.analytics());
             runner.setServices(&app.localServices());
             runner.setScriptDir(fs::absolute(o.script).parent_path());
+            runner.setRideHooks(o.rides);
             result = runner.run(script);
         }
     }  // the store and the lock are closed before the directory is removed

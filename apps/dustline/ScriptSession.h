@@ -18,6 +18,7 @@ struct SessionOptions {
     std::filesystem::path script;
     LaunchOptions launch;  // an empty data directory: a fresh temporary one
     int fps = 60;
+    RideHooks rides;  // what `level` and `seed` need from the app
 };
 
 class ScriptSession {

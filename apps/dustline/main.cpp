@@ -37,11 +37,12 @@ int main(int argc, char** argv) {
     lo.probeUrl = opt.probeUrl;
     lo.offline = opt.offline;
     if (opt.profileRace > 0) return dl::runProfileRace(opt, lo, std::cout, std::cerr);
+    if (!opt.replay.empty() && !opt.toScript.empty()) return dl::writeReplayScript(opt, std::cout, std::cerr);
     if (!opt.replay.empty()) return dl::runHeadlessReplay(opt, lo, std::cout, std::cerr);
     if (!opt.script.empty() && !opt.screenshot.empty()) return dl::runScriptWindow(opt, lo);
     if (!opt.script.empty()) {
         // A scenario run: the same game, driven by the script instead of a player.
-        dl::script::SessionOptions so{opt.script, lo, opt.fps};
+        dl::script::SessionOptions so{opt.script, lo, opt.fps, dl::scriptRideHooks()};
         return dl::script::ScriptSession().run(so, std::cout, std::cerr);
     }
     dl::GameApp app;
