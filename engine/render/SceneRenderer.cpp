@@ -59,21 +59,10 @@ void main() {
 }
 )";
 
-const char* kLightingGlsl = R"(
-uniform vec3 uSunDir;
-uniform vec3 uSunColor;
-uniform vec3 uAmbient;
-uniform vec3 uFogColor;
-uniform vec2 uFog;
-uniform vec3 uEye;
-vec3 lit(vec3 base, vec3 n) {
-    float d = max(dot(n, uSunDir), 0.0);
-    float hemi = 0.6 + 0.4 * n.y;
-    return base * (uAmbient * hemi * 1.8 + uSunColor * d);
-}
+// The shared light and fog, and the colour fogged by distance that the scene's own shaders use.
+const std::string kLightingGlsl = std::string(kSceneLightingGlsl) + R"(
 vec3 fogged(vec3 c, vec3 world) {
-    float f = clamp((length(world - uEye) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
-    return mix(c, uFogColor, f);
+    return mix(c, uFogColor, fogFactor(world));
 }
 )";
 
