@@ -74,15 +74,15 @@ class Report:
 
 
 class Game:
-    def __init__(self, game, out, data=None):
+    def __init__(self, game, out, data=None, autoplay=True):
         self.game, self.out = game, out
         # A data directory already past the first start may be handed in; it is removed at the end.
         self.data = data or tempfile.mkdtemp(prefix="dustline-flow-")
         self.env = dict(os.environ, SDL_AUDIODRIVER="dummy", DUSTLINE_UI_REPORT="1")
         self.env.pop("SDL_VIDEODRIVER", None)
         self.output = open(os.path.join(out, "game_output.log"), "w")
-        self.proc = subprocess.Popen([game, "--data-dir", self.data, "--offline", "--autoplay", "--window-size", "1280x720"],
-                                     env=self.env, stdout=self.output, stderr=subprocess.STDOUT)
+        self.proc = subprocess.Popen([game, "--data-dir", self.data, "--offline"] + (["--autoplay"] if autoplay else []) +
+                                     ["--window-size", "1280x720"], env=self.env, stdout=self.output, stderr=subprocess.STDOUT)
         self.wid = None
         self.steps = 0
         self.ads_closed = 0
@@ -501,10 +501,10 @@ def check_prefs(g):
     print("ok: stored: PlayerName %r, FirstTime 0, bike 0 selected, race mode, level 2 unlocked (HighSelected 1) and current, coins paid" % NAME)
 
 
-def inner(game, out, steps=None, stored=None, data=None):
-    """Runs `steps` (the first start by default) on a game in the window, closes it and checks
-    what it `stored`; 0 when every step passed."""
-    g = Game(game, out, data)
+def inner(game, out, steps=None, stored=None, data=None, make=Game, done="the whole way in %d steps"):
+    """Runs `steps` (the first start by default) on a game in the window (made by `make`), closes
+    it and checks what it `stored`; 0 when every step passed."""
+    g = make(game, out, data)
     try:
         try:
             (steps or flow)(g)
@@ -524,7 +524,7 @@ def inner(game, out, steps=None, stored=None, data=None):
                 shutil.copyfile(os.path.join(g.data, "log.txt"), os.path.join(out, "failed_log.txt"))
             print("FAILED: %s (the screen then: failed.png, the game's log: failed_log.txt)" % e)
             return 1
-        print("ok: the whole way in %d steps; pictures kept in %s" % (g.steps, out))
+        print(("ok: " + done + "; pictures kept in %s") % (g.steps, out))
         return 0
     finally:
         if g.proc.poll() is None:
@@ -545,15 +545,22 @@ def main():
     os.makedirs(a.out, exist_ok=True)
     if a.inner:
         return inner(os.path.abspath(a.game), a.out)
+    return under_xvfb(__file__, a)
+
+
+def under_xvfb(script, a, extra=(), cleared=(".png", ".txt")):
+    """Runs `script` again with --inner in an X server of its own, after clearing the last run's
+    pictures and logs from --out; 77 (skipped) where the window tools are not installed."""
     for tool in ("xvfb-run", "xdotool", "import"):
         if not shutil.which(tool):
             print("%s is not installed: skipped" % tool)
             return 77
     for old in os.listdir(a.out):
-        if old.endswith(".png") or old.endswith(".txt"):
+        if old.endswith(tuple(cleared)):
             os.remove(os.path.join(a.out, old))
-    return subprocess.run([shutil.which("xvfb-run"), "-a", "-s", "-screen 0 1280x720x24", sys.executable, os.path.abspath(__file__),
-                           "--game", os.path.abspath(a.game), "--out", os.path.abspath(a.out), "--inner"], timeout=1100).returncode
+    return subprocess.run([shutil.which("xvfb-run"), "-a", "-s", "-screen 0 1280x720x24", sys.executable, os.path.abspath(script),
+                           "--game", os.path.abspath(a.game), "--out", os.path.abspath(a.out)] + list(extra) + ["--inner"],
+                          timeout=1100).returncode
 
 
 if __name__ == "__main__":

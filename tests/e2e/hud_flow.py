@@ -190,18 +190,7 @@ def main():
         failed = [m for m in modes if ride(a.out, os.path.abspath(a.game), m) != 0]
         print("%d passed, %d failed" % (len(modes) - len(failed), len(failed)))
         return 1 if failed else 0
-    for tool in ("xvfb-run", "xdotool", "import"):
-        if not shutil.which(tool):
-            print("%s is not installed: skipped" % tool)
-            return 77
-    for old in os.listdir(a.out):
-        if old.endswith(".png") or old.endswith(".txt") or old.endswith(".log"):
-            os.remove(os.path.join(a.out, old))
-    args = [shutil.which("xvfb-run"), "-a", "-s", "-screen 0 1280x720x24", sys.executable, os.path.abspath(__file__),
-            "--game", os.path.abspath(a.game), "--out", os.path.abspath(a.out), "--inner"]
-    for m in modes:
-        args += ["--mode", m]
-    return subprocess.run(args, timeout=1100).returncode
+    return ff.under_xvfb(__file__, a, [arg for m in modes for arg in ("--mode", m)], (".png", ".txt", ".log"))
 
 
 if __name__ == "__main__":

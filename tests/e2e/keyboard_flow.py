@@ -20,11 +20,7 @@ Exits 77 (skipped) when xvfb-run, xdotool or ImageMagick's import is not install
 import argparse
 import os
 import re
-import shutil
-import signal
-import subprocess
 import sys
-import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -40,18 +36,8 @@ PLAYER_AT = re.compile(r"^Player at \((-?[\d.]+), (-?[\d.]+), (-?[\d.]+)\)")
 class KeyboardGame(full_flow.Game):
     """The game on a fresh data directory, without the autoplay bot: the keys ride the bike."""
 
-    def __init__(self, game, out):
-        self.game, self.out = game, out
-        self.data = tempfile.mkdtemp(prefix="dustline-keys-")
-        self.env = dict(os.environ, SDL_AUDIODRIVER="dummy", DUSTLINE_UI_REPORT="1")
-        self.env.pop("SDL_VIDEODRIVER", None)
-        self.output = open(os.path.join(out, "game_output.log"), "w")
-        self.proc = subprocess.Popen([game, "--data-dir", self.data, "--offline", "--window-size", "1280x720"],
-                                     env=self.env, stdout=self.output, stderr=subprocess.STDOUT)
-        self.wid = None
-        self.steps = 0
-        self.ads_closed = 0
-        self.latest = os.path.join(out, "latest.png")
+    def __init__(self, game, out, data=None):
+        super().__init__(game, out, data, autoplay=False)
 
     def key(self, name):
         xdotool("key", name)
@@ -167,36 +153,8 @@ def check_ride(g):
 
 
 def inner(game, out):
-    g = KeyboardGame(game, out)
-    try:
-        try:
-            flow(g)
-            g.proc.send_signal(signal.SIGTERM)
-            code = g.proc.wait(timeout=30)
-            if code != 0:
-                raise StepFailed("the game did not close cleanly on SIGTERM (exit %d)" % code)
-            check_ride(g)
-        except (StepFailed, subprocess.SubprocessError) as e:
-            try:
-                if g.proc.poll() is None and g.wid:
-                    g.picture()
-                    shutil.copyfile(g.latest, os.path.join(out, "failed.png"))
-            except (subprocess.SubprocessError, OSError):
-                pass
-            if os.path.exists(os.path.join(g.data, "log.txt")):
-                shutil.copyfile(os.path.join(g.data, "log.txt"), os.path.join(out, "failed_log.txt"))
-            print("FAILED: %s (the screen then: failed.png, the game's log: failed_log.txt)" % e)
-            return 1
-        print("ok: the first start to the first race by keyboard alone in %d pictures; kept in %s" % (g.steps, out))
-        return 0
-    finally:
-        if g.proc.poll() is None:
-            g.proc.kill()
-            g.proc.wait()
-        g.output.close()
-        if os.path.exists(g.latest):
-            os.remove(g.latest)
-        shutil.rmtree(g.data, ignore_errors=True)
+    return full_flow.inner(game, out, flow, check_ride, make=KeyboardGame,
+                           done="the first start to the first race by keyboard alone in %d pictures")
 
 
 def main():
@@ -208,15 +166,7 @@ def main():
     os.makedirs(a.out, exist_ok=True)
     if a.inner:
         return inner(os.path.abspath(a.game), a.out)
-    for tool in ("xvfb-run", "xdotool", "import"):
-        if not shutil.which(tool):
-            print("%s is not installed: skipped" % tool)
-            return 77
-    for old in os.listdir(a.out):
-        if old.endswith(".png") or old.endswith(".txt"):
-            os.remove(os.path.join(a.out, old))
-    return subprocess.run([shutil.which("xvfb-run"), "-a", "-s", "-screen 0 1280x720x24", sys.executable, os.path.abspath(__file__),
-                           "--game", os.path.abspath(a.game), "--out", os.path.abspath(a.out), "--inner"], timeout=1100).returncode
+    return full_flow.under_xvfb(__file__, a)
 
 
 if __name__ == "__main__":

@@ -18,7 +18,6 @@ Exits 77 (skipped) when xvfb-run, xdotool or ImageMagick's import is not install
 import argparse
 import os
 import shutil
-import subprocess
 import sys
 import tempfile
 import time
@@ -266,16 +265,7 @@ def main():
         code = ff.inner(game, a.out, steps, stored_checks(a.mode), data)
         print("%s: %.0f s in the window" % (a.mode, time.time() - started))
         return code
-    for tool in ("xvfb-run", "xdotool", "import"):
-        if not shutil.which(tool):
-            print("%s is not installed: skipped" % tool)
-            return 77
-    for old in os.listdir(a.out):
-        if old.endswith(".png") or old.endswith(".txt") or old.endswith(".dls") or old.endswith(".log"):
-            os.remove(os.path.join(a.out, old))
-    return subprocess.run([shutil.which("xvfb-run"), "-a", "-s", "-screen 0 1280x720x24", sys.executable, os.path.abspath(__file__),
-                           "--game", os.path.abspath(a.game), "--out", os.path.abspath(a.out), "--mode", a.mode, "--inner"],
-                          timeout=1100).returncode
+    return ff.under_xvfb(__file__, a, ["--mode", a.mode], (".png", ".txt", ".dls", ".log"))
 
 
 if __name__ == "__main__":
