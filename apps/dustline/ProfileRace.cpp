@@ -17,7 +17,7 @@
 #include <LinearMath/btAlignedAllocator.h>
 
 #include "apps/dustline/ReplayMode.h"
-#include "apps/dustline/ScriptSession.h"
+#include "scripting/ScriptSession.h"
 #include "content/AutoplayBot.h"
 #include "engine/Engine.h"
 #include "engine/World.h"

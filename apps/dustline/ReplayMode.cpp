@@ -9,9 +9,9 @@
 
 #include "apps/dustline/LevelStart.h"
 #include "apps/dustline/ProfileRace.h"
-#include "apps/dustline/ScriptRide.h"
-#include "apps/dustline/ScriptSession.h"
-#include "apps/dustline/ScriptValue.h"
+#include "scripting/ScriptRide.h"
+#include "scripting/ScriptSession.h"
+#include "scripting/ScriptValue.h"
 #include "core/PrefKeys.h"
 #include "engine/Engine.h"
 #include "engine/InputState.h"

@@ -5,7 +5,7 @@
 #include <iosfwd>
 
 #include "apps/dustline/Options.h"
-#include "apps/dustline/ScriptRunner.h"
+#include "scripting/ScriptRunner.h"
 #include "content/GameApp.h"
 #include "game/ReplayRecorder.h"
 

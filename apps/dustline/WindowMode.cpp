@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "apps/dustline/LevelStart.h"
-#include "apps/dustline/ScriptSession.h"
+#include "scripting/ScriptSession.h"
 #include "engine/LinuxDevice.h"
 #include "engine/Scenes.h"
 #include "engine/window/GameWindow.h"

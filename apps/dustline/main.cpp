@@ -9,7 +9,7 @@
 #include "apps/dustline/Options.h"
 #include "apps/dustline/ProfileRace.h"
 #include "apps/dustline/ReplayMode.h"
-#include "apps/dustline/ScriptSession.h"
+#include "scripting/ScriptSession.h"
 #include "apps/dustline/WindowMode.h"
 #include "content/AutoplayBot.h"
 #include "content/GameApp.h"

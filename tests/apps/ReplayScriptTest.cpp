@@ -8,7 +8,7 @@
 #include <regex>
 #include <sstream>
 
-#include "apps/dustline/ScriptParser.h"
+#include "scripting/ScriptParser.h"
 #include "game/ReplayFile.h"
 #include "support/RunGame.h"
 #include "support/TempDir.h"

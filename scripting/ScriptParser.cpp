@@ -1,4 +1,4 @@
-#include "apps/dustline/ScriptParser.h"
+#include "scripting/ScriptParser.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,8 +1,8 @@
 // The scenario language on its own: tokens, literals and the comparison rules.
 #include <gtest/gtest.h>
 
-#include "apps/dustline/ScriptParser.h"
-#include "apps/dustline/ScriptValue.h"
+#include "scripting/ScriptParser.h"
+#include "scripting/ScriptValue.h"
 
 namespace dl::script {
 namespace {

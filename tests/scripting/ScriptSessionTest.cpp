@@ -9,7 +9,7 @@
 #include <fstream>
 
 #include "ScriptTestScene.h"
-#include "apps/dustline/ScriptSession.h"
+#include "scripting/ScriptSession.h"
 #include "engine/Scenes.h"
 
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "apps/dustline/ScriptSession.h"
+#include "scripting/ScriptSession.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "apps/dustline/ReferenceEvaluator.h"
+#include "scripting/ReferenceEvaluator.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "apps/dustline/ScriptLexer.h"
+#include "scripting/ScriptLexer.h"
 
 #include <charconv>
 #include <cmath>

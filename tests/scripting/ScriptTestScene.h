@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/dustline/ScriptRunner.h"
+#include "scripting/ScriptRunner.h"
 #include "content/GameApp.h"
 #include "platform/UI.h"
 

@@ -8,8 +8,8 @@
 #include <ostream>
 #include <string>
 
-#include "apps/dustline/ReferenceEvaluator.h"
-#include "apps/dustline/ScriptParser.h"
+#include "scripting/ReferenceEvaluator.h"
+#include "scripting/ScriptParser.h"
 #include "platform/GameObject.h"
 
 namespace dl {

@@ -1,7 +1,7 @@
 #include "ScriptTestScene.h"
 
-#include "apps/dustline/ScriptParser.h"
-#include "apps/dustline/ScriptSession.h"
+#include "scripting/ScriptParser.h"
+#include "scripting/ScriptSession.h"
 #include "core/FirebaseInit.h"
 #include "engine/Scenes.h"
 #include "platform/Debug.h"

@@ -1,4 +1,4 @@
-#include "apps/dustline/ScriptRide.h"
+#include "scripting/ScriptRide.h"
 
 #include "engine/Engine.h"
 #include "engine/InputState.h"

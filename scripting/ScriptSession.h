@@ -5,7 +5,7 @@
 #include <functional>
 #include <ostream>
 
-#include "apps/dustline/ScriptRunner.h"
+#include "scripting/ScriptRunner.h"
 #include "content/GameApp.h"
 
 namespace dl {

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
-#include "apps/dustline/ReferenceEvaluator.h"
-#include "apps/dustline/ScriptLexer.h"
-#include "apps/dustline/ScriptValue.h"
+#include "scripting/ReferenceEvaluator.h"
+#include "scripting/ScriptLexer.h"
+#include "scripting/ScriptValue.h"
 
 namespace dl::script {
 

@@ -1,4 +1,4 @@
-#include "apps/dustline/ScriptValue.h"
+#include "scripting/ScriptValue.h"
 
 #include <algorithm>
 #include <charconv>

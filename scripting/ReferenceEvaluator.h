@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "apps/dustline/ScriptLexer.h"
-#include "apps/dustline/ScriptValue.h"
+#include "scripting/ScriptLexer.h"
+#include "scripting/ScriptValue.h"
 #include "platform/Reflect.h"
 
 namespace dl {

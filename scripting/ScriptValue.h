@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "apps/dustline/ScriptLexer.h"
+#include "scripting/ScriptLexer.h"
 
 namespace dl {
 struct TypeDesc;

@@ -1,6 +1,6 @@
-#include "apps/dustline/ScriptRunner.h"
+#include "scripting/ScriptRunner.h"
 
-#include "apps/dustline/ScriptRide.h"
+#include "scripting/ScriptRide.h"
 
 #include <climits>
 #include <cmath>
