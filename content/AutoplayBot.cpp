@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/PrefKeys.h"
-#include "engine/Engine.h"
-#include "engine/Scenes.h"
+#include "engine/core/Engine.h"
+#include "engine/scene/Scenes.h"
 #include "game/Player.h"
 #include "platform/BikeKit.h"
 #include "platform/Debug.h"

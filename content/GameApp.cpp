@@ -3,15 +3,15 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/DataDir.h"
-#include "engine/Log.h"
-#include "engine/Scenes.h"
-#include "engine/SqlitePreferenceStore.h"
+#include "engine/storage/DataDir.h"
+#include "engine/core/Log.h"
+#include "engine/scene/Scenes.h"
+#include "engine/storage/SqlitePreferenceStore.h"
 #include "engine/physics/BulletPhysics.h"
 #include "platform/Services.h"
-#include "engine/HeadlessDevice.h"
-#include "engine/LinuxDevice.h"
-#include "engine/SceneFile.h"
+#include "engine/devices/HeadlessDevice.h"
+#include "engine/devices/LinuxDevice.h"
+#include "engine/scene/SceneFile.h"
 #include "services/EventLogAnalytics.h"
 #include "services/HouseAdNetwork.h"
 #include "services/LocalServices.h"

@@ -1,7 +1,7 @@
 // The "MainMenu" scene: every panel of the menu, the garage, the level list, the audio settings,
 // the daily reward and the loading screen into the race, all from assets/scenes/mainmenu*.json.
 #include "content/GameApp.h"
-#include "engine/SceneFile.h"
+#include "engine/scene/SceneFile.h"
 
 namespace {
 

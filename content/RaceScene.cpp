@@ -1,7 +1,7 @@
 // The race scene "GamePlayOffRoad": built from assets/scenes/race.json, which
 // tools/gen_race_scene.py makes from the level catalogue in assets/race/.
 #include "content/GameApp.h"
-#include "engine/SceneFile.h"
+#include "engine/scene/SceneFile.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 
 #include "ads/ConsentController.h"
 #include "content/GameApp.h"
-#include "engine/SceneFile.h"
+#include "engine/scene/SceneFile.h"
 #include "loading/LoadingSplash.h"
 #include "platform/GameObject.h"
 

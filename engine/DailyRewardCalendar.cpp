@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "engine/SceneFile.h"
+#include "engine/scene/SceneFile.h"
 #include "platform/Debug.h"
 #include "platform/Prefs.h"
 

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The install layout and the Debian package: the game in bin/, its data in share/dustline/assets
-# (found from the executable's own place, engine/AssetsDir.cpp), the desktop entry, AppStream
+# (found from the executable's own place, engine/storage/AssetsDir.cpp), the desktop entry, AppStream
 # metainfo, icons, the man page and the licence, and CPack's .deb of all of it.
 
 set(DL_APP_ID org.dustline.Dustline)

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "engine/Engine.h"
-#include "engine/Scenes.h"
-#include "engine/World.h"
+#include "engine/core/Engine.h"
+#include "engine/scene/Scenes.h"
+#include "engine/core/World.h"
 #include "platform/GameObject.h"
 #include "platform/Services.h"
 #include "services/HouseAdNetwork.h"

@@ -1,8 +1,8 @@
 #include "scripting/ScriptRide.h"
 
-#include "engine/Engine.h"
-#include "engine/InputState.h"
-#include "engine/World.h"
+#include "engine/core/Engine.h"
+#include "engine/devices/InputState.h"
+#include "engine/core/World.h"
 #include "game/GameManager.h"
 #include "platform/BikeKit.h"
 #include "platform/GameObject.h"

@@ -5,11 +5,11 @@
 #include <climits>
 #include <cmath>
 
-#include "engine/Engine.h"
-#include "engine/InputState.h"
-#include "engine/Log.h"
-#include "engine/Scenes.h"
-#include "engine/World.h"
+#include "engine/core/Engine.h"
+#include "engine/devices/InputState.h"
+#include "engine/core/Log.h"
+#include "engine/scene/Scenes.h"
+#include "engine/core/World.h"
 #include "platform/GameObject.h"
 #include "platform/Physics.h"
 #include "platform/UI.h"

@@ -4,9 +4,9 @@
 
 #include "content/AutoplayBot.h"
 #include "core/PrefKeys.h"
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "engine/Scenes.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/scene/Scenes.h"
 #include "game/GameManager.h"
 #include "menu/UI_Manager.h"
 #include "platform/Prefs.h"

@@ -13,10 +13,10 @@
 #include "scripting/ScriptSession.h"
 #include "scripting/ScriptValue.h"
 #include "core/PrefKeys.h"
-#include "engine/Engine.h"
-#include "engine/InputState.h"
-#include "engine/Scenes.h"
-#include "engine/World.h"
+#include "engine/core/Engine.h"
+#include "engine/devices/InputState.h"
+#include "engine/scene/Scenes.h"
+#include "engine/core/World.h"
 #include "platform/Prefs.h"
 
 namespace dl {

@@ -8,8 +8,8 @@
 
 #include "apps/dustline/LevelStart.h"
 #include "scripting/ScriptSession.h"
-#include "engine/LinuxDevice.h"
-#include "engine/Scenes.h"
+#include "engine/devices/LinuxDevice.h"
+#include "engine/scene/Scenes.h"
 #include "engine/window/GameWindow.h"
 #include "engine/window/WindowView.h"
 #include "engine/render/Overlay.h"

@@ -6,12 +6,12 @@
 #include <unistd.h>
 
 #include "support/AllocationCounter.h"
-#include "engine/DataDir.h"
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "engine/SqlitePreferenceStore.h"
-#include "engine/TweenManager.h"
-#include "engine/World.h"
+#include "engine/storage/DataDir.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/storage/SqlitePreferenceStore.h"
+#include "engine/tween/TweenManager.h"
+#include "engine/core/World.h"
 #include "platform/GameObject.h"
 #include "platform/Tween.h"
 #include "platform/UI.h"

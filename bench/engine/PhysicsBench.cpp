@@ -9,8 +9,8 @@
 #include <cstdlib>
 
 #include "support/AllocationCounter.h"
-#include "engine/Engine.h"
-#include "engine/Log.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "engine/physics/BulletPhysics.h"
 #include "platform/Animation.h"
 #include "platform/BikeKit.h"

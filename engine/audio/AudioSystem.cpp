@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "engine/SceneFile.h"
-#include "engine/World.h"
+#include "engine/scene/SceneFile.h"
+#include "engine/core/World.h"
 #include "platform/Audio.h"
 #include "platform/BikeKit.h"
 #include "platform/Debug.h"

@@ -6,10 +6,10 @@
 #include <nlohmann/json.hpp>
 #include <unordered_map>
 
-#include "engine/Engine.h"
-#include "engine/SceneFile.h"
+#include "engine/core/Engine.h"
+#include "engine/scene/SceneFile.h"
 #include "platform/Debug.h"
-#include "engine/World.h"
+#include "engine/core/World.h"
 #include "platform/Services.h"
 
 namespace dl {

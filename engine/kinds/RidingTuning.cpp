@@ -3,7 +3,7 @@
 #include <fstream>
 #include <nlohmann/json.hpp>
 
-#include "engine/AssetsDir.h"
+#include "engine/storage/AssetsDir.h"
 #include "platform/Component.h"
 #include "platform/Debug.h"
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "engine/World.h"
+#include "engine/core/World.h"
 #include "engine/physics/TriggerContacts.h"
 #include "engine/physics/WheelModel.h"
 #include "platform/Debug.h"

@@ -9,7 +9,7 @@
 #pragma once
 #include <memory>
 
-#include "engine/Engine.h"
+#include "engine/core/Engine.h"
 #include "platform/Math.h"
 
 namespace dl {

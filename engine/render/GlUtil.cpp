@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "engine/SceneFile.h"
+#include "engine/scene/SceneFile.h"
 #include "platform/Debug.h"
 
 namespace dl::render {

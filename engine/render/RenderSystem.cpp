@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "engine/World.h"
+#include "engine/core/World.h"
 #include "platform/Debug.h"
 #include "platform/Display.h"
 

@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "engine/SceneFile.h"
-#include "engine/World.h"
+#include "engine/scene/SceneFile.h"
+#include "engine/core/World.h"
 #include "platform/Animation.h"
 #include "platform/BikeKit.h"
 #include "platform/Debug.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "engine/SceneFile.h"
+#include "engine/scene/SceneFile.h"
 #include "platform/Debug.h"
 
 namespace dl::render {

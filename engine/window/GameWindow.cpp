@@ -8,11 +8,11 @@
 #include <thread>
 #include <vector>
 
-#include "engine/Engine.h"
-#include "engine/HeadlessDevice.h"
-#include "engine/InputState.h"
-#include "engine/LinuxDevice.h"
-#include "engine/World.h"
+#include "engine/core/Engine.h"
+#include "engine/devices/HeadlessDevice.h"
+#include "engine/devices/InputState.h"
+#include "engine/devices/LinuxDevice.h"
+#include "engine/core/World.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/window/KeyMap.h"

@@ -2,8 +2,8 @@
 
 #include <epoxy/gl.h>
 
-#include "engine/Engine.h"
-#include "engine/World.h"
+#include "engine/core/Engine.h"
+#include "engine/core/World.h"
 #include "engine/render/RenderSystem.h"
 
 namespace dl {

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "engine/AssetsDir.h"
+#include "engine/storage/AssetsDir.h"
 
 namespace {
 

@@ -2,9 +2,9 @@
 
 #include <cstdlib>
 
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "engine/World.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
 #include "engine/audio/AudioSystem.h"
 #include "platform/Audio.h"
 #include "platform/BikeKit.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <stdlib.h>
 
-#include "engine/SceneFile.h"
+#include "engine/scene/SceneFile.h"
 #include "platform/Prefs.h"
 #include "support/EngineFixture.h"
 

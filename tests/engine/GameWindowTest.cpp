@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "engine/World.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
 #include "engine/window/GameWindow.h"
 #include "platform/BikeKit.h"
 #include "platform/Controls.h"

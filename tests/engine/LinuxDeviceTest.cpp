@@ -1,6 +1,6 @@
 // The desktop device: addresses go to the browser program as one argument, never through a shell,
 // and anything but a web address is refused.
-#include "engine/LinuxDevice.h"
+#include "engine/devices/LinuxDevice.h"
 
 #include <filesystem>
 #include <fstream>

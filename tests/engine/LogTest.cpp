@@ -7,7 +7,7 @@
 #include <iterator>
 #include <string>
 
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <random>
 #include <thread>
 
-#include "engine/SqlitePreferenceStore.h"
+#include "engine/storage/SqlitePreferenceStore.h"
 #include "support/EngineFixture.h"
 
 namespace {

@@ -21,10 +21,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/DataDir.h"
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "engine/SqlitePreferenceStore.h"
+#include "engine/storage/DataDir.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/storage/SqlitePreferenceStore.h"
 
 namespace fs = std::filesystem;
 using dl::PreferenceStore;

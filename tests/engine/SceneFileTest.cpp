@@ -5,7 +5,7 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "engine/SceneFile.h"
+#include "engine/scene/SceneFile.h"
 #include "platform/Event.h"
 #include "platform/UI.h"
 #include "support/EngineFixture.h"

@@ -3,8 +3,8 @@
 
 #include <thread>
 
-#include "engine/MainThreadQueue.h"
-#include "engine/Scheduler.h"
+#include "engine/core/MainThreadQueue.h"
+#include "engine/core/Scheduler.h"
 #include "platform/GameObject.h"
 #include "platform/MainThread.h"
 #include "platform/SceneManager.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "engine/Engine.h"
-#include "engine/TweenManager.h"
+#include "engine/core/Engine.h"
+#include "engine/tween/TweenManager.h"
 #include "platform/GameObject.h"
 #include "platform/Time.h"
 #include "platform/Tween.h"

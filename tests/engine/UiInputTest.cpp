@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "engine/Engine.h"
-#include "engine/World.h"
+#include "engine/core/Engine.h"
+#include "engine/core/World.h"
 #include "engine/render/UiInput.h"
 
 namespace dl::render {

@@ -2,9 +2,9 @@
 // lands above the strip.
 #include <gtest/gtest.h>
 
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "engine/World.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
 #include "engine/render/UiLayout.h"
 
 namespace dl::render {

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "engine/World.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/World.h"
 #include "engine/render/UiLayoutCheck.h"
 #include "engine/render/UiReport.h"
 #include "engine/render/UiTextBox.h"

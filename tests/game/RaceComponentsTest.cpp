@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "engine/MemoryPreferenceStore.h"
+#include "engine/storage/MemoryPreferenceStore.h"
 #include "game/CalculateBestTime.h"
 #include "game/CheckpointSingle.h"
 #include "game/CountdownTimer.h"

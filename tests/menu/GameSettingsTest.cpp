@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "core/PrefKeys.h"
-#include "engine/InputState.h"
+#include "engine/devices/InputState.h"
 #include "menu/MenuFixture.h"
 #include "platform/Controls.h"
 #include "platform/Display.h"

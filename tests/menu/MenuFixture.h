@@ -11,9 +11,9 @@
 
 #include "content/GameApp.h"
 #include "core/FirebaseInit.h"
-#include "engine/Log.h"
-#include "engine/Scenes.h"
-#include "engine/World.h"
+#include "engine/core/Log.h"
+#include "engine/scene/Scenes.h"
+#include "engine/core/World.h"
 #include "menu/UI_Manager.h"
 #include "platform/GameObject.h"
 #include "platform/UI.h"

@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "engine/Engine.h"
+#include "engine/core/Engine.h"
 #include "engine/render/Mat4.h"
 #include "engine/render/MeshLibrary.h"
 #include "engine/render/UiLayout.h"

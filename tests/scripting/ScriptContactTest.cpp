@@ -2,7 +2,7 @@
 // notifications come from the physics engine's own step, as a real contact's would.
 #include "ScriptTestScene.h"
 
-#include "engine/Scenes.h"
+#include "engine/scene/Scenes.h"
 #include "platform/Debug.h"
 #include "platform/Physics.h"
 

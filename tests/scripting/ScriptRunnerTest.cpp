@@ -5,8 +5,8 @@
 #include <fstream>
 
 #include "core/FirebaseInit.h"
-#include "engine/Engine.h"
-#include "engine/World.h"
+#include "engine/core/Engine.h"
+#include "engine/core/World.h"
 #include "platform/Debug.h"
 #include "platform/GameObject.h"
 #include "services/EventLogAnalytics.h"

@@ -10,7 +10,7 @@
 
 #include "ScriptTestScene.h"
 #include "scripting/ScriptSession.h"
-#include "engine/Scenes.h"
+#include "engine/scene/Scenes.h"
 
 namespace fs = std::filesystem;
 

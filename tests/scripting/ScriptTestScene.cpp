@@ -3,7 +3,7 @@
 #include "scripting/ScriptParser.h"
 #include "scripting/ScriptSession.h"
 #include "core/FirebaseInit.h"
-#include "engine/Scenes.h"
+#include "engine/scene/Scenes.h"
 #include "platform/Debug.h"
 #include "platform/Audio.h"
 #include "platform/Input.h"

@@ -7,7 +7,7 @@
 
 #include <unistd.h>
 
-#include "engine/SceneFile.h"
+#include "engine/scene/SceneFile.h"
 #include "platform/MainThread.h"
 #include "platform/Time.h"
 #include "services/HouseAdNetwork.h"

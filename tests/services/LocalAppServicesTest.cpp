@@ -4,7 +4,7 @@
 #include <fstream>
 #include <thread>
 
-#include "engine/SceneFile.h"
+#include "engine/scene/SceneFile.h"
 #include "platform/Time.h"
 #include "services/EventLogAnalytics.h"
 #include "services/LocalAppServices.h"

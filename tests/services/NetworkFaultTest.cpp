@@ -14,7 +14,7 @@
 #include "ads/AdsManager.h"
 #include "ads/RemoteConfig.h"
 #include "core/FirebaseInit.h"
-#include "engine/SceneFile.h"
+#include "engine/scene/SceneFile.h"
 #include "platform/Services.h"
 #include "platform/Time.h"
 #include "platform/UI.h"

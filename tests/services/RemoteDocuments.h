@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "engine/SceneFile.h"
+#include "engine/scene/SceneFile.h"
 
 namespace dl::test {
 

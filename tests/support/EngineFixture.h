@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/Engine.h"
-#include "engine/Log.h"
-#include "engine/Scenes.h"
-#include "engine/World.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/scene/Scenes.h"
+#include "engine/core/World.h"
 
 namespace dl::test {
 

@@ -1,17 +1,17 @@
-#include "engine/Engine.h"
+#include "engine/core/Engine.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "engine/HeadlessDevice.h"
-#include "engine/InputState.h"
-#include "engine/Log.h"
-#include "engine/MainThreadQueue.h"
-#include "engine/MemoryPreferenceStore.h"
-#include "engine/Scenes.h"
-#include "engine/Scheduler.h"
-#include "engine/TweenManager.h"
-#include "engine/World.h"
+#include "engine/devices/HeadlessDevice.h"
+#include "engine/devices/InputState.h"
+#include "engine/core/Log.h"
+#include "engine/core/MainThreadQueue.h"
+#include "engine/storage/MemoryPreferenceStore.h"
+#include "engine/scene/Scenes.h"
+#include "engine/core/Scheduler.h"
+#include "engine/tween/TweenManager.h"
+#include "engine/core/World.h"
 #include "platform/Services.h"
 #include "platform/Time.h"
 

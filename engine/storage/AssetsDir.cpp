@@ -1,4 +1,4 @@
-#include "engine/AssetsDir.h"
+#include "engine/storage/AssetsDir.h"
 
 #include <algorithm>
 #include <cstdlib>

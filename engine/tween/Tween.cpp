@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/Engine.h"
-#include "engine/TweenData.h"
-#include "engine/TweenManager.h"
+#include "engine/core/Engine.h"
+#include "engine/tween/TweenData.h"
+#include "engine/tween/TweenManager.h"
 #include "platform/GameObject.h"
 #include "platform/UI.h"
 

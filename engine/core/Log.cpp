@@ -1,9 +1,9 @@
-#include "engine/Log.h"
+#include "engine/core/Log.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "engine/Engine.h"
+#include "engine/core/Engine.h"
 
 namespace dl {
 

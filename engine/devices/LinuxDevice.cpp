@@ -1,4 +1,4 @@
-#include "engine/LinuxDevice.h"
+#include "engine/devices/LinuxDevice.h"
 
 #include <cerrno>
 #include <cstring>
@@ -10,8 +10,8 @@
 #include <thread>
 #include <vector>
 
-#include "engine/Engine.h"
-#include "engine/HeadlessDevice.h"
+#include "engine/core/Engine.h"
+#include "engine/devices/HeadlessDevice.h"
 #include "platform/Debug.h"
 
 extern char** environ;

@@ -1,7 +1,7 @@
 // The SQLite preference store. Opening validates the whole file before anything is written to it, so
 // that a broken store can be moved aside byte for byte; after that every write is one bound
 // INSERT OR REPLACE / DELETE inside an open transaction, and save() commits it.
-#include "engine/SqlitePreferenceStore.h"
+#include "engine/storage/SqlitePreferenceStore.h"
 
 #include <sqlite3.h>
 #include <unistd.h>
@@ -12,7 +12,7 @@
 #include <ctime>
 #include <limits>
 
-#include "engine/DataDir.h"
+#include "engine/storage/DataDir.h"
 #include "platform/Debug.h"
 
 namespace fs = std::filesystem;

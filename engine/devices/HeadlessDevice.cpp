@@ -1,6 +1,6 @@
-#include "engine/HeadlessDevice.h"
+#include "engine/devices/HeadlessDevice.h"
 
-#include "engine/Engine.h"
+#include "engine/core/Engine.h"
 #include "platform/Debug.h"
 
 namespace dl {

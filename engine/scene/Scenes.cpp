@@ -1,13 +1,13 @@
-#include "engine/Scenes.h"
+#include "engine/scene/Scenes.h"
 
 #include <chrono>
 #include <cstdio>
 
-#include "engine/Engine.h"
-#include "engine/SceneFile.h"
-#include "engine/Scheduler.h"
-#include "engine/TweenManager.h"
-#include "engine/World.h"
+#include "engine/core/Engine.h"
+#include "engine/scene/SceneFile.h"
+#include "engine/core/Scheduler.h"
+#include "engine/tween/TweenManager.h"
+#include "engine/core/World.h"
 #include "platform/Debug.h"
 
 namespace dl {

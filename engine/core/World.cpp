@@ -1,9 +1,9 @@
-#include "engine/World.h"
+#include "engine/core/World.h"
 
 #include <algorithm>
 
-#include "engine/Engine.h"
-#include "engine/Scheduler.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Scheduler.h"
 #include "platform/Debug.h"
 #include "platform/Event.h"
 

@@ -1,4 +1,4 @@
-#include "engine/DataDir.h"
+#include "engine/storage/DataDir.h"
 
 #include <fcntl.h>
 #include <pwd.h>

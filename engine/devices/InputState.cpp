@@ -1,6 +1,6 @@
-#include "engine/InputState.h"
+#include "engine/devices/InputState.h"
 
-#include "engine/Engine.h"
+#include "engine/core/Engine.h"
 
 namespace dl {
 

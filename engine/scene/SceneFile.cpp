@@ -1,4 +1,4 @@
-#include "engine/SceneFile.h"
+#include "engine/scene/SceneFile.h"
 
 #include <cmath>
 #include <cstdint>

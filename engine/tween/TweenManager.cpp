@@ -2,13 +2,13 @@
 // Callbacks may create or kill tweens (the running one too) at any point, so nothing is erased
 // while a pass is running: dead tweens are swept out once it ends, and tweens created during a
 // pass wait for the next one.
-#include "engine/TweenManager.h"
+#include "engine/tween/TweenManager.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 
-#include "engine/TweenData.h"
+#include "engine/tween/TweenData.h"
 
 namespace dl {
 

@@ -1,4 +1,4 @@
-#include "engine/MemoryPreferenceStore.h"
+#include "engine/storage/MemoryPreferenceStore.h"
 
 namespace dl {
 

@@ -20,7 +20,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/AssetsDir.h"
+#include "engine/storage/AssetsDir.h"
 
 namespace dl {
 

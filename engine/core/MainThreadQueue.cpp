@@ -1,8 +1,8 @@
-#include "engine/MainThreadQueue.h"
+#include "engine/core/MainThreadQueue.h"
 
 #include <chrono>
 
-#include "engine/Engine.h"
+#include "engine/core/Engine.h"
 #include "platform/Debug.h"
 #include "platform/MainThread.h"
 

@@ -1,8 +1,8 @@
-#include "engine/Scheduler.h"
+#include "engine/core/Scheduler.h"
 
 #include <algorithm>
 
-#include "engine/Engine.h"
+#include "engine/core/Engine.h"
 
 namespace dl {
 
