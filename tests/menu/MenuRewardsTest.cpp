@@ -1,6 +1,6 @@
 // The menu's rewards in the real menu scene: a daily claim with its credit, tally and result panel,
 // the doubling, free coins, and the result panel's countdown.
-#include "engine/DailyRewardCalendar.h"
+#include "services/DailyRewardCalendar.h"
 
 #include <limits>
 

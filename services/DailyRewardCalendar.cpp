@@ -1,4 +1,4 @@
-#include "engine/DailyRewardCalendar.h"
+#include "services/DailyRewardCalendar.h"
 
 #include <cmath>
 #include <cstdint>
@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
-#include "engine/scene/SceneFile.h"
+#include "engine/storage/AssetsDir.h"
 #include "platform/Debug.h"
 #include "platform/Prefs.h"
 

@@ -1,6 +1,6 @@
 // The daily-reward calendar on an injected clock: which day is due and when, its stored state, the
 // round-trip date-time text and the prize list from assets/.
-#include "engine/DailyRewardCalendar.h"
+#include "services/DailyRewardCalendar.h"
 
 #include <filesystem>
 #include <fstream>
