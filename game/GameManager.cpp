@@ -9,6 +9,7 @@
 #include "core/FirebaseInit.h"
 #include "core/PrefKeys.h"
 #include "game/RaceOverrides.h"
+#include "game/ReplayRecorder.h"
 #include "platform/Debug.h"
 #include "platform/Input.h"
 #include "platform/Physics.h"
@@ -568,6 +569,26 @@ void GameManager::OnClickMainMenu() {
     dl::SceneManager::loadScene(kMainMenu);
 }
 
+void GameManager::OnClickSaveReplay() {
+    ReplayRecorder* rec = ReplayRecorder::active();
+    std::string error = "there is no recorder";
+    if (!rec || rec->keepLast(dl::replay::KeptBy::Player, error).empty()) {
+        dl::Debug::warning("Replay not saved: " + error);
+        return;
+    }
+    // Both panels' buttons say so: the ride is kept once.
+    for (const dl::Ref<dl::GameObject>& panel : {CompletePanel, FailPanel}) {
+        dl::GameObject* b = panel ? panel->findChild("SaveReplayButton") : nullptr;
+        if (!b) continue;
+        if (auto* button = b->getComponent<dl::Button>()) button->interactable = false;
+        if (auto* label = b->getComponentInChildren<dl::Text>()) label->text = "Replay saved";
+    }
+}
+
+void GameManager::OnClickWatchReplay() {
+    if (ReplayRecorder* rec = ReplayRecorder::active()) rec->requestWatch();
+}
+
 void GameManager::OnClickPause() {
     setActive(PausedPanel, true);
     dl::Time::setTimeScale(0);
@@ -744,6 +765,8 @@ DL_DESCRIBE(GameManager, dl::Component) {
         .op("OnClickNext", &GameManager::OnClickNext)
         .op("OnClickRetry", &GameManager::OnClickRetry)
         .op("OnClickMainMenu", &GameManager::OnClickMainMenu)
+        .op("OnClickSaveReplay", &GameManager::OnClickSaveReplay)
+        .op("OnClickWatchReplay", &GameManager::OnClickWatchReplay)
         .op("OnClickPause", &GameManager::OnClickPause)
         .op("OnClickResume", &GameManager::OnClickResume)
         .op("ConfetiFx", &GameManager::ConfetiFx)

@@ -102,6 +102,10 @@ public:
     void OnClickNext();
     void OnClickRetry();
     void OnClickMainMenu();
+    // The result panels' replay buttons: the ride just ended kept for good ("Replay saved"), or
+    // played back in a window of its own.
+    void OnClickSaveReplay();
+    void OnClickWatchReplay();
     void OnClickPause();
     void OnClickResume();
     void ConfetiFx();

@@ -1,6 +1,7 @@
 #include "game/ReplayFile.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -261,6 +262,19 @@ bool readFile(const std::filesystem::path& file, Ride& out, std::string& error) 
     return decode(bytes.data(), bytes.size(), out, error);
 }
 
+std::filesystem::path newRideFile(const std::filesystem::path& dir, std::time_t when, int32_t n) {
+    std::tm tm{};
+    localtime_r(&when, &tm);
+    std::error_code ec;
+    for (;; ++n) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "ride-%04d%02d%02d-%02d%02d%02d-%04d.dlr", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                      tm.tm_hour, tm.tm_min, tm.tm_sec, n % 10000);
+        std::filesystem::path f = dir / buf;
+        if (!std::filesystem::exists(f, ec) || n % 10000 == 9999) return f;
+    }
+}
+
 void keepNewest(const std::filesystem::path& dir, size_t keep) {
     std::error_code ec;
     std::vector<std::filesystem::path> files;
@@ -269,6 +283,40 @@ void keepNewest(const std::filesystem::path& dir, size_t keep) {
     if (files.size() <= keep) return;
     std::sort(files.begin(), files.end());
     for (size_t i = 0; i + keep < files.size(); ++i) std::filesystem::remove(files[i], ec);
+}
+
+std::string keptName(const Ride& ride, std::time_t when, KeptBy why) {
+    static const char* const modes[] = {"race", "stunt", "arena", "challenge"};
+    static const char* const grounds[] = {"green", "snow", "desert"};
+    std::string name = ride.mode >= 1 && ride.mode <= 4 ? modes[ride.mode - 1] : "ride";
+    name += "-level-" + std::to_string(ride.level + 1);
+    if (ride.mode == 3 && ride.ground >= 0 && ride.ground < 3) name += std::string("-") + grounds[ride.ground];
+    std::tm tm{};
+    localtime_r(&when, &tm);
+    char date[40];
+    std::snprintf(date, sizeof date, "-%04d-%02d-%02d-%02d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                  tm.tm_min, tm.tm_sec);
+    return name + date + (why == KeptBy::Best ? "-best" : "-saved") + ".dlr";
+}
+
+std::filesystem::path keepCopy(const std::filesystem::path& file, const std::filesystem::path& dir, const std::string& name,
+                               std::string& error) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    fs::path stem = fs::path(name).stem(), ext = fs::path(name).extension();
+    fs::path target = dir / name;
+    for (int n = 2; fs::exists(target, ec); ++n) target = dir / (stem.string() + "-" + std::to_string(n) + ext.string());
+    fs::path tmp = target;
+    tmp += ".part";
+    fs::copy_file(file, tmp, fs::copy_options::overwrite_existing, ec);
+    if (!ec) fs::rename(tmp, target, ec);
+    if (ec) {
+        error = "cannot keep " + file.string() + " as " + target.string() + ": " + ec.message();
+        fs::remove(tmp, ec);
+        return {};
+    }
+    return target;
 }
 
 }  // namespace dl::replay

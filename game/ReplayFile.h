@@ -5,6 +5,7 @@
 // one is refused with one line.
 #pragma once
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -71,7 +72,22 @@ bool decode(const uint8_t* data, size_t size, Ride& out, std::string& error);
 // Written to a temporary name beside it, then renamed: no half file is ever left.
 bool writeFile(const std::filesystem::path& file, const Ride& ride, std::string& error);
 bool readFile(const std::filesystem::path& file, Ride& out, std::string& error);
+// A free name for a new ride in `dir`: "ride-YYYYMMDD-HHMMSS-NNNN.dlr" of `when` (local time), the
+// number `n` or the next free one after it, so rides of the same second (two games at once) never
+// overwrite each other and still sort by time.
+std::filesystem::path newRideFile(const std::filesystem::path& dir, std::time_t when, int32_t n);
 // Keeps the newest `keep` replays of the folder (by name, which sorts by time) and removes the rest.
+// Only the folder's own files: the rides kept for good (a sub-folder) are never pruned.
 void keepNewest(const std::filesystem::path& dir, size_t keep);
+
+// Why a ride is kept for good, beside the newest few.
+enum class KeptBy : uint8_t { Best = 0, Player = 1 };
+// The kept ride's file name, readable in a file manager: mode, level (and ground), date and time
+// of `when` (local time), and why: "arena-level-1-snow-2025-03-14-16-05-09-best.dlr".
+std::string keptName(const Ride& ride, std::time_t when, KeptBy why);
+// Copies `file` to `dir/name` (a temporary name, then renamed), never over another file: a name
+// taken gets "-2", "-3", ... before its extension. The path written, or empty with `error`.
+std::filesystem::path keepCopy(const std::filesystem::path& file, const std::filesystem::path& dir, const std::string& name,
+                               std::string& error);
 
 }  // namespace dl::replay

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <utility>
 
 #include "core/PrefKeys.h"
 #include "game/CountdownTimer.h"
@@ -34,18 +35,20 @@ std::string pathOf(const dl::GameObject& g) {
     return p;
 }
 
-bool panelUp(const dl::Ref<dl::GameObject>& p) { return p && p->activeInHierarchy(); }
-
-std::string fileName(int32_t n) {
-    // Sorts by time, then by the ride's number within the second.
-    std::time_t t = std::time(nullptr);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "ride-%04d%02d%02d-%02d%02d%02d-%04d.dlr", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
-                  tm.tm_hour, tm.tm_min, tm.tm_sec, n % 10000);
-    return buf;
+// Whether the store now holds a best time lower than the ride began with (or one it had none of).
+bool setBest(const std::vector<Pref>& atStart) {
+    for (int ground = 0; ground < 3; ++ground) {
+        const char* key = prefs::bestTimeKey(ground);
+        if (!key) continue;
+        float before = dl::kFloatMax;
+        for (const Pref& p : atStart)
+            if (p.key == key && p.type == static_cast<uint8_t>(dl::PreferenceStore::Type::Float)) before = p.f;
+        if (dl::Prefs::getFloat(key, dl::kFloatMax) < before) return true;
+    }
+    return false;
 }
+
+bool panelUp(const dl::Ref<dl::GameObject>& p) { return p && p->activeInHierarchy(); }
 
 }  // namespace
 
@@ -97,6 +100,8 @@ void ReplayRecorder::begin(GameManager& gm) {
     ride_.frames.clear();
     ride_.presses.clear();
     ride_.ending = {};
+    lastFile_.clear();
+    lastKept_.clear();
 }
 
 void ReplayRecorder::checkRace() {
@@ -186,7 +191,7 @@ void ReplayRecorder::finish(Outcome outcome, const std::string& result) {
     if (folder.empty() || ride_.frames.empty()) return;
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    std::filesystem::path file = folder / fileName(ridesRecorded);
+    std::filesystem::path file = newRideFile(folder, std::time(nullptr), ridesRecorded);
     std::string error;
     if (!writeFile(file, ride_, error)) {
         dl::Debug::warning("Replay not saved: " + error);
@@ -194,7 +199,30 @@ void ReplayRecorder::finish(Outcome outcome, const std::string& result) {
     }
     lastFile_ = file;
     keepNewest(folder, kKept);
+    if (outcome == Outcome::Complete && setBest(ride_.prefs) && keepLast(KeptBy::Best, error).empty())
+        dl::Debug::warning("Replay not kept: " + error);
 }
+
+std::filesystem::path ReplayRecorder::keepLast(KeptBy why, std::string& error) {
+    if (!lastKept_.empty()) return lastKept_;
+    if (lastFile_.empty()) {
+        error = "the last ride was not recorded to a file";
+        return {};
+    }
+    lastKept_ = keepCopy(lastFile_, folder / "kept", keptName(ride_, std::time(nullptr), why), error);
+    if (!lastKept_.empty()) dl::Debug::log("Replay kept: " + lastKept_.string());
+    return lastKept_;
+}
+
+void ReplayRecorder::requestWatch() {
+    if (lastFile_.empty()) {
+        dl::Debug::warning("Replay: the last ride was not recorded to a file, so there is nothing to watch");
+        return;
+    }
+    watch_ = lastFile_;
+}
+
+std::filesystem::path ReplayRecorder::takeWatchRequest() { return std::exchange(watch_, {}); }
 
 std::string ReplayRecorder::describeResult(const GameManager& gm, Outcome outcome) {
     const prefs::ModeInfo* m = prefs::modeByNumber(gm.gameMode);

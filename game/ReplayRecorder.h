@@ -39,7 +39,17 @@ public:
     bool riding() const { return riding_; }
     // The ride under way, or the last one finished.
     const dl::replay::Ride& ride() const { return ride_; }
+    // The last finished ride's file; empty when it was not written.
     const std::filesystem::path& lastFile() const { return lastFile_; }
+
+    // The last finished ride kept for good in the folder's kept/ (the pruning never reaches it);
+    // a ride already kept is not copied twice. The kept file, or empty with `error`. A ride that
+    // set a best time is kept by itself when it ends.
+    std::filesystem::path keepLast(dl::replay::KeptBy why, std::string& error);
+    const std::filesystem::path& lastKept() const { return lastKept_; }
+    // The result panel's "Watch replay": the app (which owns the window) takes the request.
+    void requestWatch();
+    std::filesystem::path takeWatchRequest();
 
     void awake() override;
     void lateUpdate() override;
@@ -56,7 +66,7 @@ private:
     dl::Ref<GameManager> race_;
     dl::replay::Ride ride_;
     std::optional<uint32_t> seed_;
-    std::filesystem::path lastFile_;
+    std::filesystem::path lastFile_, lastKept_, watch_;
     bool riding_ = false;
     bool inFrame_ = false;
     float pose_[7] = {};
@@ -74,7 +84,10 @@ public:
     static ReplayPlayer* install(const dl::replay::Ride& ride, ButtonFinder finder);
     static ReplayPlayer* active() { return active_; }
 
+    const dl::replay::Ride& ride() const { return ride_; }
     size_t framesPlayed() const { return next_; }
+    // Back to the first frame, for the ride to be ridden again from the level's start.
+    void rewind() { next_ = nextPress_ = 0; }
     bool done() const { return next_ >= ride_.frames.size(); }
     float nextDt() const { return done() ? 0.0f : ride_.frames[next_].dt; }
     // The presses that came between the last frame and the next one.

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include "game/ReplayFile.h"
 #include "support/RunGame.h"
@@ -17,7 +18,9 @@ using dl::test::runGame;
 fs::path onlyReplay(const fs::path& dataDir) {
     fs::path found;
     int n = 0;
-    for (const auto& e : fs::directory_iterator(dataDir / "replays")) found = e.path(), ++n;
+    // The folder's own rides; kept/ and ghosts/ beside them hold copies for good.
+    for (const auto& e : fs::directory_iterator(dataDir / "replays"))
+        if (e.is_regular_file()) found = e.path(), ++n;
     EXPECT_EQ(n, 1);
     return found;
 }
@@ -79,6 +82,52 @@ TEST(ReplayTest, ABadFileIsRefusedWithOneLineAndStatusTwo) {
     auto missing = runGame("--headless --replay " + (dir.path() / "none.dlr").string());
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("cannot read"), std::string::npos) << missing.err;
+}
+
+// Through the whole process: a recording cut short anywhere, one of another version, random bytes
+// and a damaged one are each refused with one line and status 2, and print no result.
+TEST(ReplayTest, ACutShortForeignOrRandomRecordingIsRefusedWithStatusTwo) {
+    dl::test::TempDir dir("dl-replay-cut");
+    dl::replay::Ride ride;
+    ride.version = DL_VERSION;
+    ride.mode = 1;
+    ride.bike = "Bike_1";
+    ride.prefs = {{"coin", 1, 250, 0, ""}};
+    for (int i = 0; i < 120; ++i) ride.frames.push_back({1.0f / 60, 1, (i % 9) / 9.0f, false, i % 4 == 0, 0});
+    ride.presses = {{3, dl::replay::Phase::InFrame, dl::replay::PressKind::Button, "Canvas/Task/ContinueButton"}};
+    ride.ending.result = "race level 1 unfinished\n";
+    const std::vector<uint8_t> whole = dl::replay::encode(ride);
+    auto bytes = [](const std::vector<uint8_t>& v, size_t n) { return std::string(v.begin(), v.begin() + static_cast<long>(n)); };
+    dl::replay::Ride other = ride;
+    other.version = "0.0.1";
+    std::string flipped = bytes(whole, whole.size());
+    flipped[flipped.size() / 2] ^= 0x10;
+    std::mt19937 rng(11);
+    std::string noise(3000, '\0');
+    for (char& c : noise) c = static_cast<char>(rng());
+    struct Case {
+        std::string name, bytes;
+        const char* says;
+    } cases[] = {
+        {"the magic alone", bytes(whole, 4), "truncated replay"},
+        {"the fixed header alone", bytes(whole, 10), "truncated replay"},
+        {"cut in the version", bytes(whole, 13), "truncated replay"},
+        {"cut in the frames", bytes(whole, whole.size() / 2), "truncated replay"},
+        {"the checksum's last byte missing", bytes(whole, whole.size() - 1), "truncated replay"},
+        {"another game version", bytes(dl::replay::encode(other), dl::replay::encode(other).size()), "recorded by Dustline 0.0.1"},
+        {"a flipped bit", flipped, "checksum does not match"},
+        {"random bytes", noise, "bad header"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::path f = dir.path() / "case.dlr";
+        std::ofstream(f, std::ios::binary | std::ios::trunc) << c.bytes;
+        auto r = runGame("--headless --replay " + f.string());
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <random>
 
@@ -143,6 +144,71 @@ TEST(ReplayFileTest, TheFolderKeepsTheNewestRides) {
     EXPECT_EQ(left[1], "ride-2026-05.dlr");
     Ride back;
     EXPECT_TRUE(readFile(dir.path() / "ride-2026-24.dlr", back, error)) << error;
+}
+
+// Rides kept for good sit in kept/ beside the newest few, where the pruning never reaches them,
+// under names that say what they are; keeping never overwrites and leaves no half file.
+TEST(ReplayFileTest, KeptRidesOutliveThePruning) {
+    dl::test::TempDir dir("dl-replays-kept");
+    std::string error;
+    Ride ride = smallRide();
+    const std::filesystem::path kept = dir.path() / "kept";
+    const std::time_t when = 1767225600;  // a fixed moment, named in local time below
+    std::filesystem::path first;
+    for (int i = 0; i < 25; ++i) {
+        std::filesystem::path f = newRideFile(dir.path(), when + i, 1);
+        ASSERT_TRUE(writeFile(f, ride, error)) << error;
+        if (i == 0) {
+            first = keepCopy(f, kept, keptName(ride, when, KeptBy::Best), error);
+            ASSERT_FALSE(first.empty()) << error;
+        }
+    }
+    keepNewest(dir.path(), 20);
+    size_t rides = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path())) rides += e.path().extension() == ".dlr";
+    EXPECT_EQ(rides, 20u);
+    Ride back;
+    EXPECT_TRUE(readFile(first, back, error)) << error;  // its ride pruned, the kept copy whole
+
+    // The same name again: a second file beside it, not over it.
+    std::filesystem::path again = keepCopy(first, kept, first.filename().string(), error);
+    ASSERT_FALSE(again.empty()) << error;
+    EXPECT_NE(again, first);
+    EXPECT_EQ(again.filename().string().substr(0, first.stem().string().size()), first.stem().string());
+    size_t inKept = 0;
+    for (const auto& e : std::filesystem::directory_iterator(kept)) {
+        ++inKept;
+        EXPECT_EQ(e.path().extension(), ".dlr");
+    }
+    EXPECT_EQ(inKept, 2u);
+
+    // Two rides numbered alike in the same second (two games at once) get two files, in order.
+    std::filesystem::path a = newRideFile(dir.path(), when + 100, 1);
+    ASSERT_TRUE(writeFile(a, ride, error)) << error;
+    std::filesystem::path b = newRideFile(dir.path(), when + 100, 1);
+    EXPECT_NE(a, b);
+    EXPECT_LT(a.filename(), b.filename());
+}
+
+TEST(ReplayFileTest, AKeptRideIsNamedByModeLevelDateAndWhy) {
+    std::tm tm{};
+    tm.tm_year = 2026 - 1900, tm.tm_mon = 2, tm.tm_mday = 14, tm.tm_hour = 16, tm.tm_min = 5, tm.tm_sec = 9, tm.tm_isdst = -1;
+    const std::time_t when = std::mktime(&tm);
+    struct Case {
+        int mode, level, ground;
+        KeptBy why;
+        const char* name;
+    } cases[] = {
+        {1, 0, 0, KeptBy::Player, "race-level-1-2026-03-14-16-05-09-saved.dlr"},
+        {2, 9, 2, KeptBy::Player, "stunt-level-10-2026-03-14-16-05-09-saved.dlr"},
+        {3, 0, 1, KeptBy::Best, "arena-level-1-snow-2026-03-14-16-05-09-best.dlr"},
+        {4, 2, 0, KeptBy::Best, "challenge-level-3-2026-03-14-16-05-09-best.dlr"},
+    };
+    for (const Case& c : cases) {
+        Ride r = smallRide();
+        r.mode = c.mode, r.level = c.level, r.ground = c.ground;
+        EXPECT_EQ(keptName(r, when, c.why), c.name);
+    }
 }
 
 }  // namespace
