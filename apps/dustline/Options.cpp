@@ -49,11 +49,17 @@ const char* usageText() {
            "                      the same S rides the same race\n"
            "  --races K           with --profile-race: K races in a row, retrying the level each time,\n"
            "                      then the resident memory after the first and the last\n"
-           "  --replay FILE       with --headless: ride the recorded ride FILE again from its\n"
-           "                      controls and print its result; status 0 when the result and the\n"
-           "                      bike's final pose match the recording, 1 when they do not, 2 for a\n"
-           "                      file that is not a replay of this version. Every ride is recorded\n"
-           "                      in the data directory's replays/ folder (the last 20 kept)\n"
+           "  --replay FILE       watch the recorded ride FILE in the window, ridden again from its\n"
+           "                      controls: Space pauses, [ and ] (or - and +) change the speed from\n"
+           "                      x0.25 to x4, Left and Right seek 5 s, Home goes to the start, C\n"
+           "                      switches between the chase and a free camera (drag to orbit, wheel\n"
+           "                      to zoom, or A D W S Q E), Escape quits. With --headless: ride it\n"
+           "                      again and print its result. Status 0 when the result and the bike's\n"
+           "                      final pose match the recording, 1 when they do not, 2 for a file\n"
+           "                      that is not a replay of this version. Every ride is recorded in the\n"
+           "                      data directory's replays/ folder (the last 20 kept; rides that set\n"
+           "                      a best time or were saved from the result panel stay in\n"
+           "                      replays/kept/)\n"
            "  --to-script OUT     with --replay: write the ride as a scenario script OUT that starts\n"
            "                      the same level and holds the recorded controls frame by frame,\n"
            "                      then expects the recorded result (run it with --headless --script);\n"
@@ -241,10 +247,6 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
                           : o.autoplay ? "--autoplay" : !o.scene.empty() ? "--scene" : o.frames >= 0 ? "--frames" : nullptr;
         if (clash) {
             message = std::string("--replay cannot be used with ") + clash + ": the replay says what is ridden";
-            return false;
-        }
-        if (!o.headless && o.toScript.empty()) {
-            message = "--replay needs --headless: replays are ridden again without a window";
             return false;
         }
     }

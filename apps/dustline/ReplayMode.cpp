@@ -1,5 +1,6 @@
 #include "apps/dustline/ReplayMode.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -56,8 +57,7 @@ ReplayRecorder* installRideRecording(Engine& engine) {
     return r;
 }
 
-int runHeadlessReplay(const Options& o, const LaunchOptions& launch, std::ostream& out, std::ostream& err) {
-    replay::Ride ride;
+int readRide(const Options& o, replay::Ride& ride, std::ostream& err) {
     std::string error;
     if (!replay::readFile(o.replay, ride, error)) {
         err << "dustline: " << o.replay.string() << ": " << error << "\n";
@@ -67,6 +67,36 @@ int runHeadlessReplay(const Options& o, const LaunchOptions& launch, std::ostrea
         err << "dustline: " << o.replay.string() << ": the replay holds no ride of a level\n";
         return 2;
     }
+    return 0;
+}
+
+ReplayPlayer* installReplay(Engine& engine, const replay::Ride& ride) {
+    ReplayRecorder::install({});
+    engine.input().setFrameHook(&onFrameStart, nullptr);
+    return ReplayPlayer::install(ride, &findButton);
+}
+
+bool startRide(Engine& engine, const replay::Ride& ride, std::string& message) {
+    restorePrefs(ride);
+    Options start;
+    start.mode = ride.mode;
+    start.level = ride.level + 1;
+    start.ground = ride.ground;
+    // The level handed over as the menu does, then the store exactly as the ride began.
+    if (!startLevel(engine, start, message)) return false;
+    restorePrefs(ride);
+    if (ride.hasSeed) varyRace(engine.world(), *GameManager::Instance, ride.seed);
+    return true;
+}
+
+bool sameEnding(const replay::Ending& got, const replay::Ending& want) {
+    return got.outcome == want.outcome && got.result == want.result && sameBits(got.pose, want.pose, 7);
+}
+
+int runHeadlessReplay(const Options& o, const LaunchOptions& launch, std::ostream& out, std::ostream& err) {
+    replay::Ride ride;
+    std::string error;
+    if (int bad = readRide(o, ride, err)) return bad;
     // The ride again on a data directory of its own: the player's saved progress is never touched.
     LaunchOptions lo = launch;
     lo.headless = true;
@@ -84,31 +114,30 @@ int runHeadlessReplay(const Options& o, const LaunchOptions& launch, std::ostrea
             err << "dustline: " << error << "\n";
         } else {
             Engine& engine = app.engine();
-            ReplayRecorder* rec = ReplayRecorder::install({});
-            engine.input().setFrameHook(&onFrameStart, nullptr);
-            ReplayPlayer* player = ReplayPlayer::install(ride, &findButton);
-            restorePrefs(ride);
-            Options start;
-            start.mode = ride.mode;
-            start.level = ride.level + 1;
-            start.ground = ride.ground;
-            // The level handed over as the menu does, then the store exactly as the ride began.
-            if (!startLevel(engine, start, error)) {
+            ReplayPlayer* player = installReplay(engine, ride);
+            ReplayRecorder* rec = ReplayRecorder::active();
+            if (!startRide(engine, ride, error)) {
                 err << "dustline: " << o.replay.string() << ": " << error << "\n";
                 status = 2;
             } else {
-                restorePrefs(ride);
-                if (ride.hasSeed) varyRace(engine.world(), *GameManager::Instance, ride.seed);
+                auto began = std::chrono::steady_clock::now();
+                double ridden = 0;
                 while (!player->done() && (rec->riding() || rec->ridesRecorded == 0)) {
                     player->pressBeforeFrame();
+                    ridden += player->nextDt();
                     engine.frame(player->nextDt());
                 }
                 rec->finishNow();
+                // The ride's own cost, without the start-up and the level's load, as --profile-race counts a race.
+                double work = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+                char timing[160];
+                std::snprintf(timing, sizeof timing, "dustline: replayed %zu frames, %.1f s of game time in %.3f s (%.0fx real time)\n",
+                              player->framesPlayed(), ridden, work, work > 0 ? ridden / work : 0.0);
+                err << timing;
                 const replay::Ending& want = ride.ending;
                 const replay::Ending& got = rec->ride().ending;
                 out << got.result;
-                bool same = got.outcome == want.outcome && got.result == want.result && sameBits(got.pose, want.pose, 7) &&
-                            player->framesPlayed() == ride.frames.size();
+                bool same = sameEnding(got, want) && player->framesPlayed() == ride.frames.size();
                 if (same) {
                     status = 0;
                 } else {
@@ -284,15 +313,7 @@ script::RideHooks scriptRideHooks() { return {&startLevelHook, &varyRaceHook}; }
 
 int writeReplayScript(const Options& o, std::ostream& out, std::ostream& err) {
     replay::Ride ride;
-    std::string error;
-    if (!replay::readFile(o.replay, ride, error)) {
-        err << "dustline: " << o.replay.string() << ": " << error << "\n";
-        return 2;
-    }
-    if (!prefs::modeByNumber(ride.mode) || ride.frames.empty()) {
-        err << "dustline: " << o.replay.string() << ": the replay holds no ride of a level\n";
-        return 2;
-    }
+    if (int bad = readRide(o, ride, err)) return bad;
     const std::string text = scriptOf(ride, o.replay.filename().string());
     // Written beside it under a temporary name, then renamed: no half script is ever left.
     std::filesystem::path tmp = o.toScript;

@@ -3,6 +3,7 @@
 // and checked against the recording's.
 #pragma once
 #include <iosfwd>
+#include <string>
 
 #include "apps/dustline/Options.h"
 #include "scripting/ScriptRunner.h"
@@ -22,6 +23,17 @@ int runHeadlessReplay(const Options& o, const LaunchOptions& launch, std::ostrea
 // holds the recorded controls frame by frame and expects the recorded result. Exit status 0
 // written, 1 not written, 2 for a file that is not a replay of this game (one line on `err`).
 int writeReplayScript(const Options& o, std::ostream& out, std::ostream& err);
+
+// Reads the ride of `o.replay`: 0, or 2 with one line on `err` for a file that is no ride of a level.
+int readRide(const Options& o, replay::Ride& ride, std::ostream& err);
+// A fresh app's engine readied to ride `ride` again: an in-memory recorder, the player, the frame
+// hook that puts the recorded controls on the bike.
+ReplayPlayer* installReplay(Engine& engine, const replay::Ride& ride);
+// The ride's level started as the ride began it: the store restored, the level handed over as the
+// menu does, the store restored again, the race varied by the ride's seed. False with `message`.
+bool startRide(Engine& engine, const replay::Ride& ride, std::string& message);
+// The re-ride's ending against the recording's: outcome, result text and final pose to the bit.
+bool sameEnding(const replay::Ending& got, const replay::Ending& want);
 
 // What a scenario script's `level` and `seed` need from the app.
 script::RideHooks scriptRideHooks();

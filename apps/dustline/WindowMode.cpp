@@ -7,13 +7,16 @@
 #include <memory>
 
 #include "apps/dustline/LevelStart.h"
+#include "apps/dustline/ReplayViewer.h"
 #include "scripting/ScriptSession.h"
 #include "engine/devices/LinuxDevice.h"
 #include "engine/scene/Scenes.h"
 #include "engine/window/GameWindow.h"
 #include "engine/window/WindowView.h"
 #include "engine/render/Overlay.h"
+#include "game/ReplayRecorder.h"
 #include "menu/GameSettings.h"
+#include "platform/Display.h"
 #include "services/HouseAdNetwork.h"
 #include "services/LocalServices.h"
 
@@ -182,6 +185,19 @@ int runWindow(GameApp& app, const Options& o) {
     w.pauseButtons = {"ResumeButton", "PauseButton"};
     w.rideFromInput = !o.autoplay;
     w.window = storedSettingsFor(o);
+    // The result panel's "Watch replay": the ride plays in a viewer of its own while the game
+    // waits on its panel, so the player's game is untouched and they come back to where they were.
+    int watching = -1;
+    w.beforeFrame = [&](int) {
+        ReplayRecorder* rec = ReplayRecorder::active();
+        std::filesystem::path file = rec ? rec->takeWatchRequest() : std::filesystem::path();
+        if (replayWindowRunning(watching)) return;
+        watching = -1;
+        if (file.empty()) return;
+        DisplayServices& d = Display::services();
+        Resolution size = d.windowSize();
+        watching = startReplayWindow(file, size.width, size.height, d.fullscreen());
+    };
     w.frames = o.frames;
     w.screenshot = o.screenshot;
     // A screenshot is of a moment of game time, the same on a fast machine and a slow one.

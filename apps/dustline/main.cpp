@@ -9,6 +9,7 @@
 #include "apps/dustline/Options.h"
 #include "apps/dustline/ProfileRace.h"
 #include "apps/dustline/ReplayMode.h"
+#include "apps/dustline/ReplayViewer.h"
 #include "scripting/ScriptSession.h"
 #include "apps/dustline/WindowMode.h"
 #include "content/AutoplayBot.h"
@@ -38,7 +39,8 @@ int main(int argc, char** argv) {
     lo.offline = opt.offline;
     if (opt.profileRace > 0) return dl::runProfileRace(opt, lo, std::cout, std::cerr);
     if (!opt.replay.empty() && !opt.toScript.empty()) return dl::writeReplayScript(opt, std::cout, std::cerr);
-    if (!opt.replay.empty()) return dl::runHeadlessReplay(opt, lo, std::cout, std::cerr);
+    if (!opt.replay.empty() && opt.headless) return dl::runHeadlessReplay(opt, lo, std::cout, std::cerr);
+    if (!opt.replay.empty()) return dl::runReplayWindow(opt, lo);
     if (!opt.script.empty() && !opt.screenshot.empty()) return dl::runScriptWindow(opt, lo);
     if (!opt.script.empty()) {
         // A scenario run: the same game, driven by the script instead of a player.

@@ -81,6 +81,9 @@ private:
     bool down(Key k) const { return keyboard_[static_cast<size_t>(k)] || pad_[static_cast<size_t>(k)]; }
     void stickAsArrows(float x, float y);
     void setPaused(bool p);
+    bool pointer(GameWindowOptions::Pointer::Kind kind, bool leftHeld, float wheel = 0) {
+        return o_.pointerHook && o_.pointerHook({kind, mouseX_, mouseY_, wheel, leftHeld});
+    }
     bool arrowsNavigate() const { return findWithTag("Player") == nullptr; }
 
     Engine& e_;
@@ -94,6 +97,7 @@ private:
     float stickX_ = 0, stickY_ = 0, leftTrigger_ = 0, rightTrigger_ = 0;
     float mouseX_ = 0, mouseY_ = 0;
     bool running_ = true, hidden_ = false, paused_ = false;
+    bool stepping_ = false;  // inside the app's own step: its frames are not drawn one by one
     std::vector<SDL_GameController*> pads_;
     std::shared_ptr<WindowDisplay> display_;
 };
@@ -227,6 +231,7 @@ void Loop::handle(const SDL_Event& ev) {
             break;
         case SDL_KEYDOWN: {
             Key k = keyFromScancode(ev.key.keysym.scancode);
+            if (o_.keyHook && !ev.key.repeat && o_.keyHook(k, SDL_GetKeyName(ev.key.keysym.sym), true)) break;
             if (ev.key.repeat) {
                 // Held Backspace keeps deleting; other repeats are not new presses.
                 if (k == Key::Backspace && ui.focused()) keyDown(k);
@@ -247,6 +252,7 @@ void Loop::handle(const SDL_Event& ev) {
         }
         case SDL_KEYUP: {
             Key k = keyFromScancode(ev.key.keysym.scancode);
+            if (o_.keyHook && o_.keyHook(k, SDL_GetKeyName(ev.key.keysym.sym), false)) break;
             if (k == Key::None) break;
             if (k == Key::Shift) {
                 shiftKeys_ = std::max(0, shiftKeys_ - 1);
@@ -266,12 +272,14 @@ void Loop::handle(const SDL_Event& ev) {
         case SDL_MOUSEMOTION:
             mouseX_ = static_cast<float>(ev.motion.x) * scale;
             mouseY_ = static_cast<float>(ev.motion.y) * scale;
+            if (pointer(GameWindowOptions::Pointer::Move, (ev.motion.state & SDL_BUTTON_LMASK) != 0)) break;
             ui.pointerMove(layout, mouseX_, mouseY_);
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (ev.button.button != SDL_BUTTON_LEFT) break;
             mouseX_ = static_cast<float>(ev.button.x) * scale;
             mouseY_ = static_cast<float>(ev.button.y) * scale;
+            if (pointer(GameWindowOptions::Pointer::Down, true)) break;
             if (render_.overlayPress(mouseX_, mouseY_)) break;
             ui.pointerDown(layout, mouseX_, mouseY_);
             break;
@@ -279,10 +287,12 @@ void Loop::handle(const SDL_Event& ev) {
             if (ev.button.button != SDL_BUTTON_LEFT) break;
             mouseX_ = static_cast<float>(ev.button.x) * scale;
             mouseY_ = static_cast<float>(ev.button.y) * scale;
+            if (pointer(GameWindowOptions::Pointer::Up, false)) break;
             ui.pointerUp(layout, mouseX_, mouseY_);
             break;
         case SDL_MOUSEWHEEL: {
             float flip = ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
+            if (pointer(GameWindowOptions::Pointer::Wheel, false, static_cast<float>(ev.wheel.y) * flip)) break;
             ui.wheel(layout, mouseX_, mouseY_, static_cast<float>(ev.wheel.x) * flip, static_cast<float>(ev.wheel.y) * flip);
             break;
         }
@@ -362,7 +372,7 @@ int Loop::run(std::string* message) {
     window_.drawableSize(w, h);
     render_.layout(e_.world(), w, h);
     e_.setRenderHook([this] {
-        if (hidden_) return;
+        if (hidden_ || stepping_) return;
         int dw = 0, dh = 0;
         window_.drawableSize(dw, dh);
         render_.frame(e_.world(), dw, dh, e_.time().unscaledTime);
@@ -390,7 +400,14 @@ int Loop::run(std::string* message) {
 
         double dt = o_.fixedStep > 0 ? o_.fixedStep : std::min(std::chrono::duration<double>(start - last).count(), o_.maxStep);
         last = start;
-        e_.frame(dt);
+        if (o_.step) {
+            stepping_ = true;
+            o_.step(dt);
+            stepping_ = false;
+            if (!hidden_) render_.frame(e_.world(), w, h, e_.time().unscaledTime);
+        } else {
+            e_.frame(dt);
+        }
         ++framesRun;
         audio_.update(e_.world());
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "engine/window/Window.h"
+#include "platform/Input.h"
 
 namespace dl {
 
@@ -50,6 +51,23 @@ struct GameWindowOptions {
     std::vector<std::string> pauseButtons;
     // The keyboard and gamepad ride the player's bike; off when the autoplay bot rides it.
     bool rideFromInput = true;
+
+    // A player of its own in front of the game (a replay's viewer). Each hook returns true when it
+    // used the event, which the game then never hears.
+    // A key going down (not its repeats) or up: the game's key, or Key::None for one the game has
+    // no name for; `name` is the key's name either way ("[", "=", "Home", "Space").
+    std::function<bool(Key k, const std::string& name, bool down)> keyHook;
+    // The pointer in drawable pixels: the left button, its moves, the wheel.
+    struct Pointer {
+        enum Kind { Down, Up, Move, Wheel } kind;
+        float x = 0, y = 0;
+        float wheel = 0;  // notches, away from the player positive
+        bool leftHeld = false;
+    };
+    std::function<bool(const Pointer&)> pointerHook;
+    // Steps the engine for a window frame of `realDt` seconds in place of one engine frame of it
+    // (none while paused, several at a faster speed); the window draws the world once after it.
+    std::function<void(double realDt)> step;
 };
 
 // Adds the gamepad mappings of an SDL mappings file (one pad a line), when it exists, to those SDL

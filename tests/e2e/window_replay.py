@@ -1,0 +1,316 @@
+#!/usr/bin/env python3
+"""Rides recorded in the real window, under Xvfb, ridden again headless from their recording.
+
+The window runs on real frame times, not the fixed clock, so each recording carries its frames'
+time steps. Three rides, each in a window of its own on a fresh data directory:
+  1. race level 1, the autoplay bot riding (dustline --mode race --level 1 --autoplay);
+  2. arena level 1 on snow, the bot riding;
+  3. race level 1 ridden from the keyboard through xdotool: Up held, then Left, then Right with
+     it, then C (the race's key for finishing at once) tapped.
+Each ride's recording is found in the data directory's replays/ once the result panel is up, the
+game is closed (SIGTERM, as a desktop session does), and `dustline --headless --replay FILE` must
+exit 0 and print the result the recording holds (read back from the header of the ride written
+as a scenario script with --to-script). The window's time steps must be in the recording: at
+least one run of frames is written with a step other than the fixed clock's.
+
+The bot's race is then watched in the viewer (`dustline --replay FILE` in a window): the picture
+moves while it plays and stands still while paused, the status band reads along the bottom, C
+switches to the free camera, ] doubles the speed, Left seeks back 5 s in under half a second, and
+played to its end the viewer says the ride ended as it was ridden and prints the recorded result.
+
+  window_replay.py --game PATH --out DIR
+
+Exits 77 (skipped) when xvfb-run, xdotool or ImageMagick's import is not installed."""
+
+import argparse
+import glob
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, HERE)
+import full_flow  # noqa: E402
+import pictures  # noqa: E402
+from full_flow import xdotool  # noqa: E402
+
+
+class Failed(Exception):
+    pass
+
+
+def recordings(data):
+    return sorted(glob.glob(os.path.join(data, "replays", "*.dlr")))
+
+
+def ride_in_window(game, out, name, args, hands=None, timeout=400, after=None):
+    """Starts the window on a level, lets `hands` (or the bot) ride it until a recording appears,
+    closes the game and returns the recording's path and its data directory."""
+    data = tempfile.mkdtemp(prefix="dustline-replay-")
+    env = dict(os.environ, SDL_AUDIODRIVER="dummy")
+    env.pop("SDL_VIDEODRIVER", None)
+    log = open(os.path.join(out, name + "_game.log"), "w")
+    proc = subprocess.Popen([game, "--data-dir", data, "--offline", "--window-size", "1280x720"] + args,
+                            env=env, stdout=log, stderr=subprocess.STDOUT)
+    try:
+        wid = xdotool("search", "--sync", "--onlyvisible", "--name", "Dustline", timeout=60).split()[0]
+        if hands:
+            hands(wid)
+        end = time.time() + timeout
+        while not recordings(data):
+            if proc.poll() is not None:
+                raise Failed("%s: the game exited (%d) before its ride was recorded" % (name, proc.returncode))
+            if time.time() > end:
+                raise Failed("%s: no recording in replays/ after %d s" % (name, timeout))
+            time.sleep(0.5)
+        time.sleep(0.5)
+        subprocess.run(["import", "-window", wid, os.path.join(out, name + ".png")], timeout=30)
+        if after:
+            after(wid, data, out)
+        proc.send_signal(signal.SIGTERM)
+        code = proc.wait(timeout=30)
+        if code != 0:
+            raise Failed("%s: the game did not close cleanly on SIGTERM (exit %d)" % (name, code))
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        log.close()
+    found = recordings(data)
+    # The kept copies sit in kept/, not among the newest rides.
+    if len(found) != 1:
+        raise Failed("%s: %d recordings in replays/, wanted the one ride" % (name, len(found)))
+    return found[0], data
+
+
+def recorded_result(game, replay, out, name):
+    """The result the recording holds, and whether its frames carry the window's own time steps,
+    from the ride written as a scenario script."""
+    script = os.path.join(out, name + ".dls")
+    r = subprocess.run([game, "--replay", replay, "--to-script", script], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                       text=True, timeout=60)
+    if r.returncode != 0:
+        raise Failed("%s: --to-script failed (%d): %s" % (name, r.returncode, r.stderr.strip()))
+    with open(script) as f:
+        lines = f.read().splitlines()
+    start = next((i for i, line in enumerate(lines) if re.match(r"^# \d+ frames; the recording ended:$", line)), None)
+    if start is None:
+        raise Failed("%s: the script written from the replay has no header of its result" % name)
+    result = []
+    for line in lines[start + 1:]:
+        if not line.startswith("#   "):
+            break
+        result.append(line[4:] + "\n")
+    window_steps = sum(1 for line in lines if re.match(r"^hold \d+ .*\bdt [0-9.e-]+$", line))
+    return "".join(result), window_steps, lines[start]
+
+
+def replay_headless(game, out, name, replay):
+    env = dict(os.environ, SDL_AUDIODRIVER="dummy")
+    t0 = time.time()
+    r = subprocess.run([game, "--headless", "--replay", replay], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                       text=True, timeout=300, env=env)
+    wall = time.time() - t0
+    want, steps, frames = recorded_result(game, replay, out, name)
+    if r.returncode != 0:
+        raise Failed("%s: dustline --headless --replay exited %d: %s" % (name, r.returncode, r.stderr.strip()))
+    if not want or r.stdout != want:
+        raise Failed("%s: the replay printed %r, the recording ended %r" % (name, r.stdout, want))
+    if steps == 0:
+        raise Failed("%s: every frame of the recording has the fixed clock's step: the window's frame times are not in it" % name)
+    print("ok: %s: %s; replayed headless in %.1f s, exit 0, the same result: %s" %
+          (name, frames.lstrip("# ").rstrip(":"), wall, want.splitlines()[0]))
+
+
+def keyboard(wid):
+    """The player's hands: the countdown, then throttle and steering, then C to finish."""
+    time.sleep(4)
+    xdotool("mousemove", "--window", wid, 640, 360)
+    xdotool("keydown", "Up")
+    time.sleep(2.5)
+    xdotool("keydown", "Left")
+    time.sleep(0.8)
+    xdotool("keyup", "Left")
+    xdotool("keydown", "Right")
+    time.sleep(0.8)
+    xdotool("keyup", "Right")
+    xdotool("keyup", "Up")
+    time.sleep(0.5)
+    xdotool("key", "c")
+
+
+def snap(wid, out, name):
+    path = os.path.join(out, name + ".png")
+    subprocess.run(["import", "-window", wid, path], timeout=30, check=True)
+    return pictures.read_png(path)
+
+
+def differs(a, b, rect):
+    """The mean absolute difference of two pictures' luminance over a region, sampled every 4 pixels."""
+    total = n = 0
+    x0, y0, x1, y1 = rect
+    for y in range(y0, y1, 4):
+        ra, rb = a.rows[y], b.rows[y]
+        for x in range(x0, x1, 4):
+            i = x * 3
+            total += abs(sum(ra[i:i + 3]) - sum(rb[i:i + 3])) / 3
+            n += 1
+    return total / n
+
+
+def watch_in_viewer(game, out, replay):
+    """The viewer on the bot's race: pictures and the viewer's log lines checked step by step."""
+    want, _, _ = recorded_result(game, replay, out, "viewer")
+    env = dict(os.environ, SDL_AUDIODRIVER="dummy")
+    env.pop("SDL_VIDEODRIVER", None)
+    err_path = os.path.join(out, "viewer_game.log")
+    err = open(err_path, "w")
+    proc = subprocess.Popen([game, "--replay", replay, "--window-size", "1280x720"], env=env,
+                            stdout=subprocess.PIPE, stderr=err, text=True)
+
+    def said(text, timeout=20):
+        end = time.time() + timeout
+        while time.time() < end:
+            with open(err_path) as f:
+                for line in f:
+                    if text in line:
+                        return line.strip()
+            time.sleep(0.2)
+        raise Failed("viewer: no log line with %r in %d s" % (text, timeout))
+
+    try:
+        wid = xdotool("search", "--sync", "--onlyvisible", "--name", "Dustline replay", timeout=60).split()[0]
+        time.sleep(3)
+        a = snap(wid, out, "viewer_1_playing")
+        time.sleep(1)
+        b = snap(wid, out, "viewer_2_playing")
+        scene = (0, 0, 1280, 640)
+        band = pictures.Picture.mean(a, (0, 690, 1280, 720))
+        full_flow.region_checks("viewer playing", b, [
+            ("the picture moves while the ride plays", differs(a, b, scene) > 2, "%.1f" % differs(a, b, scene)),
+            ("the status band is dark along the bottom", sum(band) / 3 < 90, "mean %d" % (sum(band) / 3)),
+            ("the band holds its text", b.spread((0, 680, 640, 716)) > 20, "spread %.0f" % b.spread((0, 680, 640, 716))),
+        ])
+        xdotool("key", "--window", wid, "space")
+        said("Replay: paused at")
+        time.sleep(0.5)
+        c = snap(wid, out, "viewer_3_paused")
+        time.sleep(1)
+        d = snap(wid, out, "viewer_4_paused")
+        full_flow.region_checks("viewer paused", d, [
+            ("the picture stands still while paused", differs(c, d, scene) < 0.5, "%.2f" % differs(c, d, scene)),
+        ])
+        xdotool("key", "--window", wid, "c")
+        said("Replay: free camera")
+        xdotool("key", "--window", wid, "bracketright")
+        said("Replay: speed \u00d72")
+        xdotool("key", "--window", wid, "Left")
+        line = said("Replay: sought to")
+        took = float(re.search(r"in ([0-9.]+) s", line).group(1))
+        if took >= 0.5:
+            raise Failed("viewer: seeking back took %.3f s (%s)" % (took, line))
+        print("ok: viewer: %s" % line)
+        time.sleep(0.5)
+        e = snap(wid, out, "viewer_5_free_camera")
+        full_flow.region_checks("viewer free camera", e, [
+            ("the free camera's picture is not the paused chase camera's", differs(d, e, scene) > 2, "%.1f" % differs(d, e, scene)),
+        ])
+        xdotool("key", "--window", wid, "space")
+        said("Replay ended: the result and the final pose match the recording", timeout=120)
+        time.sleep(1)
+        snap(wid, out, "viewer_6_ended")
+        xdotool("key", "--window", wid, "Escape")
+        printed, _ = proc.communicate(timeout=30)
+        if proc.returncode != 0:
+            raise Failed("viewer: exited %d after the ride matched" % proc.returncode)
+        if printed != want:
+            raise Failed("viewer: printed %r, the recording ended %r" % (printed, want))
+        print("ok: viewer: played, paused, free camera, x2, sought back in %.3f s, ended as ridden, exit 0" % took)
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        err.close()
+
+
+def result_panel_buttons(wid, data, out):
+    """On the complete panel: Save replay keeps the ride in kept/ and greys its button; Watch
+    replay opens the viewer in a window of its own, which Escape closes, the game still up."""
+    before = snap(wid, out, "panel_before")
+    xdotool("mousemove", "--window", wid, 1110, 60)
+    xdotool("click", "--window", wid, "1")
+    end = time.time() + 10
+    while not glob.glob(os.path.join(data, "replays", "kept", "race-level-1-*-saved.dlr")):
+        if time.time() > end:
+            raise Failed("result panel: Save replay kept nothing in replays/kept/")
+        time.sleep(0.2)
+    time.sleep(0.5)
+    pic = snap(wid, out, "panel_saved")
+    changed = differs(before, pic, (990, 34, 1230, 86))
+    if changed < 3:
+        raise Failed("result panel: the Save replay button looks as before saving (%.1f)" % changed)
+    print("ok: result panel: Save replay kept %s" % os.path.basename(glob.glob(os.path.join(data, "replays", "kept", "*"))[0]))
+    xdotool("mousemove", "--window", wid, 170, 60)
+    xdotool("click", "--window", wid, "1")
+    viewer = xdotool("search", "--sync", "--onlyvisible", "--name", "Dustline replay", timeout=60).split()[0]
+    time.sleep(3)
+    vp = snap(viewer, out, "panel_watch_viewer")
+    band = vp.mean((0, 690, 1280, 720))
+    if not sum(band) / 3 < 90 or vp.spread((0, 0, 1280, 640)) < 20:
+        raise Failed("result panel: the viewer opened by Watch replay shows no ride under its status band")
+    xdotool("key", "--window", viewer, "Escape")
+    end = time.time() + 20
+    while subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Dustline replay"], stdout=subprocess.PIPE,
+                         text=True, timeout=20).stdout.strip():
+        if time.time() > end:
+            raise Failed("result panel: the viewer did not close on Escape")
+        time.sleep(0.3)
+    print("ok: result panel: Watch replay opened the viewer beside the game, Escape closed it")
+
+
+RIDES = [
+    ("race_bot", ["--mode", "race", "--level", "1", "--autoplay"], None, result_panel_buttons),
+    ("arena_bot", ["--mode", "arena", "--level", "1", "--ground", "snow", "--autoplay"], None, None),
+    ("race_keys", ["--mode", "race", "--level", "1"], keyboard, None),
+]
+
+
+def inner(game, out):
+    failures = 0
+    for name, args, hands, after in RIDES:
+        data = None
+        try:
+            replay, data = ride_in_window(game, out, name, args, hands, after=after)
+            shutil.copyfile(replay, os.path.join(out, name + ".dlr"))
+            replay_headless(game, out, name, os.path.join(out, name + ".dlr"))
+            if name == "race_bot":
+                watch_in_viewer(game, out, os.path.join(out, name + ".dlr"))
+        except (Failed, subprocess.SubprocessError, OSError) as e:
+            print("FAILED: %s" % e)
+            failures += 1
+        finally:
+            if data:
+                shutil.rmtree(data, ignore_errors=True)
+    return 1 if failures else 0
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--game", required=True)
+    ap.add_argument("--out", required=True)
+    ap.add_argument("--inner", action="store_true", help=argparse.SUPPRESS)
+    a = ap.parse_args()
+    os.makedirs(a.out, exist_ok=True)
+    if a.inner:
+        return inner(os.path.abspath(a.game), a.out)
+    return full_flow.under_xvfb(__file__, a, cleared=(".png", ".log", ".dls", ".dlr"))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
