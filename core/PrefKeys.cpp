@@ -39,6 +39,7 @@ constexpr KeyInfo kKeys[] = {
     {Keys::Gamepad, Type::Int, 1},
     {Keys::SteeringSensitivity, Type::Float, 1},  // 0.5 to 2
     {Keys::OfflinePlay, Type::Int, 0},
+    {Keys::Ghost, Type::Int, 1},
     // Key names; absent: the action's default key.
     {Keys::KeyBindings[0][0], Type::Text, 0},
     {Keys::KeyBindings[0][1], Type::Text, 0},

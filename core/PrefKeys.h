@@ -40,6 +40,7 @@ inline constexpr const char* GraphicsQuality = "GraphicsQuality";
 inline constexpr const char* Gamepad = "Gamepad";
 inline constexpr const char* SteeringSensitivity = "SteeringSensitivity";
 inline constexpr const char* OfflinePlay = "OfflinePlay";
+inline constexpr const char* Ghost = "Ghost";  // the arena's ghost of the best run shown
 // The two keys of each riding action, in the order of dl::RideAction, by key name ("W", "Up").
 inline constexpr const char* KeyBindings[8][2] = {
     {"KeyThrottle", "KeyThrottle2"}, {"KeyBrake", "KeyBrake2"},   {"KeyLeft", "KeyLeft2"},   {"KeyRight", "KeyRight2"},

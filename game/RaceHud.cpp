@@ -7,6 +7,7 @@
 
 #include "core/PrefKeys.h"
 #include "game/AI_Path.h"
+#include "game/ArenaGhost.h"
 #include "game/CheckpointSingle.h"
 #include "game/GameManager.h"
 #include "game/Player.h"
@@ -59,6 +60,9 @@ void RaceHud::start() {
             if (self) ++self->checkpointsPassed;
         });
     }
+    ghost_ = mode_ == 3 ? dl::findObjectOfType<ArenaGhost>() : nullptr;
+    show(ghost, false);
+    show(ghostGap, false);
     if (nitroFill) nitroColor_ = nitroFill->color;
     riders = gm ? 1 + static_cast<int32_t>(gm->spawnedRiders.size()) : 1;
     finishTimes.reserve(8);
@@ -199,6 +203,23 @@ void RaceHud::updateNameTag() {
     tag->color.a = dl::clamp01((d - playerTagNear) / span);
 }
 
+void RaceHud::updateGhost() {
+    ArenaGhost* g = ghost_.get();
+    bool racing = g && g->ghostLoaded;
+    show(ghost, racing);
+    show(ghostGap, racing && g->gapTimeLeft > 0);
+    if (!racing) return;
+    std::string t = "Ghost: " + prefs::formatF2(g->ghostTime) + "s";
+    setText(ghostTimeText.get(), t.c_str());
+    if (g->gapTimeLeft > 0 && ghostGapText && g->checkpointsTimed != shownGapAt_) {
+        shownGapAt_ = g->checkpointsTimed;
+        std::string gap = ArenaGhost::formatGap(g->gap);
+        ghostGapText->text = gap;
+        // Ahead of the ghost reads green, behind it red.
+        ghostGapText->color = gap[0] == '-' ? gapAheadColor : gapBehindColor;
+    }
+}
+
 void RaceHud::fillResults() {
     GameManager* gm = GameManager::Instance.get();
     if (!gm || resultsFilled_ || !shown(gm->CompletePanel)) return;
@@ -248,6 +269,7 @@ void RaceHud::lateUpdate() {
     }
     updateProgress();
     updateArrow();
+    updateGhost();
 }
 
 DL_DESCRIBE(RaceHud, dl::Component) {
@@ -267,6 +289,12 @@ DL_DESCRIBE(RaceHud, dl::Component) {
         .field("rowHighlights", &RaceHud::rowHighlights)
         .field("stuntTimeText", &RaceHud::stuntTimeText)
         .field("challengeTimeText", &RaceHud::challengeTimeText)
+        .field("ghost", &RaceHud::ghost)
+        .field("ghostTimeText", &RaceHud::ghostTimeText)
+        .field("ghostGap", &RaceHud::ghostGap)
+        .field("ghostGapText", &RaceHud::ghostGapText)
+        .field("gapAheadColor", &RaceHud::gapAheadColor)
+        .field("gapBehindColor", &RaceHud::gapBehindColor)
         .field("speedFactor", &RaceHud::speedFactor)
         .field("playerTagSize", &RaceHud::playerTagSize)
         .field("playerTagNear", &RaceHud::playerTagNear)

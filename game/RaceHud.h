@@ -12,6 +12,7 @@
 #include "platform/UI.h"
 
 class TrackCheckpoints;
+class ArenaGhost;
 
 class RaceHud : public dl::Component {
     DL_COMPONENT(RaceHud)
@@ -35,6 +36,13 @@ public:
     std::vector<dl::Ref<dl::Text>> rowTimes;
     std::vector<dl::Ref<dl::Image>> rowHighlights;
     dl::Ref<dl::Text> stuntTimeText, challengeTimeText;
+    // The arena's ghost: its time beside the running time, and the gap to it at each checkpoint.
+    dl::Ref<dl::GameObject> ghost;
+    dl::Ref<dl::Text> ghostTimeText;
+    dl::Ref<dl::GameObject> ghostGap;
+    dl::Ref<dl::Text> ghostGapText;
+    dl::Color gapAheadColor{0.35f, 0.95f, 0.4f, 1};
+    dl::Color gapBehindColor{1, 0.35f, 0.3f, 1};
 
     // Tuning.
     float speedFactor = 3.6f;   // units per second to km/h
@@ -63,7 +71,10 @@ private:
     void updateArrow();
     void updateNameTag();
     void fillResults();
+    void updateGhost();
     dl::Ref<TrackCheckpoints> course_;
+    dl::Ref<ArenaGhost> ghost_;
+    int shownGapAt_ = 0;  // the checkpoint whose gap the text holds
     bool timing_ = false, finished_ = false, resultsFilled_ = false;
     int mode_ = 0;
     float raceClock_ = 0;

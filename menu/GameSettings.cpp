@@ -26,6 +26,7 @@ DL_DESCRIBE(GameSettings, dl::Component) {
         .field("sensitivityText", &GameSettings::sensitivityText)
         .field("controlsMessage", &GameSettings::controlsMessage)
         .field("offlineToggle", &GameSettings::offlineToggle)
+        .field("ghostToggle", &GameSettings::ghostToggle)
         .field("currentPage", &GameSettings::currentPage)
         .field("waitingFor", &GameSettings::waitingFor)
         .op("ShowPage", &GameSettings::ShowPage)
@@ -37,7 +38,8 @@ DL_DESCRIBE(GameSettings, dl::Component) {
         .op("OnClickDefaultControls", &GameSettings::OnClickDefaultControls)
         .op("OnGamepadChanged", &GameSettings::OnGamepadChanged)
         .op("OnSensitivityChanged", &GameSettings::OnSensitivityChanged)
-        .op("OnOfflinePlayChanged", &GameSettings::OnOfflinePlayChanged);
+        .op("OnOfflinePlayChanged", &GameSettings::OnOfflinePlayChanged)
+        .op("OnGhostChanged", &GameSettings::OnGhostChanged);
 }
 
 namespace {
@@ -106,6 +108,7 @@ StoredSettings GameSettings::ReadStored() {
     s.vsync = readFlag(Keys::VSync);
     s.controls.gamepad = readFlag(Keys::Gamepad);
     s.offlinePlay = readFlag(Keys::OfflinePlay);
+    s.ghost = readFlag(Keys::Ghost);
 
     if (dl::Prefs::hasKey(Keys::Resolution)) {
         auto r = dl::Prefs::store().typeOf(Keys::Resolution) == dl::PreferenceStore::Type::Text
@@ -192,6 +195,7 @@ void GameSettings::start() {
     hook(vsyncToggle, d.vsync, &GameSettings::OnVsyncChanged);
     hook(gamepadToggle, s.controls.gamepad, &GameSettings::OnGamepadChanged);
     hook(offlineToggle, s.offlinePlay, &GameSettings::OnOfflinePlayChanged);
+    hook(ghostToggle, s.ghost, &GameSettings::OnGhostChanged);
     if (auto* sl = sensitivitySlider.get()) {
         sl->minValue = kMinSensitivity;
         sl->maxValue = kMaxSensitivity;
@@ -404,4 +408,9 @@ void GameSettings::OnOfflinePlayChanged(bool on) {
     if (auto* t = offlineToggle.get()) t->setIsOnWithoutNotify(on);
     setFlag(Keys::OfflinePlay, on);
     if (AdsManager* ads = AdsManager::Instance.get()) ads->SetOfflinePlay(on);
+}
+
+void GameSettings::OnGhostChanged(bool on) {
+    if (auto* t = ghostToggle.get()) t->setIsOnWithoutNotify(on);
+    setFlag(Keys::Ghost, on);
 }

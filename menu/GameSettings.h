@@ -1,6 +1,7 @@
 // The settings panel beyond its audio controls: display (window or fullscreen, the window's size
-// from the screen's list, vsync), graphics quality, the riding controls (two keys for each action,
-// gamepad on or off, steering sensitivity) and offline play, each on a page of its own with tabs.
+// from the screen's list, vsync), graphics (quality, the arena's ghost), the riding controls (two
+// keys for each action, gamepad on or off, steering sensitivity) and offline play, each on a page
+// of its own with tabs.
 // Every setting is applied the moment it changes and stored under its own preference key; a
 // stored value that is not a setting is refused with a log line and the default is used.
 #pragma once
@@ -22,6 +23,7 @@ struct StoredSettings {
     dl::GraphicsQuality quality = dl::GraphicsQuality::High;
     dl::RideControls controls;
     bool offlinePlay = false;
+    bool ghost = true;  // the arena shows the ghost of the ground's best run
 };
 
 class GameSettings : public dl::Component {
@@ -43,6 +45,7 @@ public:
     dl::Ref<dl::Text> sensitivityText;
     dl::Ref<dl::Text> controlsMessage;
     dl::Ref<dl::Toggle> offlineToggle;
+    dl::Ref<dl::Toggle> ghostToggle;
     int currentPage = 0;
     int waitingFor = -1;  // the binding (action × 2 + slot) waiting for its key; -1: none
 
@@ -56,6 +59,7 @@ public:
     void OnGamepadChanged(bool on);
     void OnSensitivityChanged(float value);
     void OnOfflinePlayChanged(bool on);
+    void OnGhostChanged(bool on);
 
     void start() override;
     void update() override;

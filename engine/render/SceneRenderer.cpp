@@ -305,10 +305,10 @@ void SceneRenderer::visit(GameObject* root, const Mat4& rootParent) {
     }
 }
 
-SceneRenderer::Batch& SceneRenderer::batchFor(const GpuPart* part, GLuint tex, bool transparent) {
+SceneRenderer::Batch& SceneRenderer::batchFor(const GpuPart* part, GLuint tex, Layer layer) {
     for (Batch& b : batches_)
-        if (b.part == part && b.texture == tex && b.transparent == transparent) return b;
-    batches_.push_back({part, tex, transparent, {}, 0});
+        if (b.part == part && b.texture == tex && b.layer == layer) return b;
+    batches_.push_back({part, tex, layer, {}, 0});
     return batches_.back();
 }
 
@@ -395,9 +395,10 @@ void SceneRenderer::addModel(const Model& m, const Mat4& world, const Color& tin
         frontSpin = s.front;
         rearSpin = s.rear;
         auto* body = root->getComponent<Rigidbody>();
-        ground_.addRider(keyOf(*r), pos, fwd, true, body ? body->drag : 0.0f);
+        // A renderer that casts no shadow (a ghost) leaves no mark on the ground either.
+        if (r->castShadows) ground_.addRider(keyOf(*r), pos, fwd, true, body ? body->drag : 0.0f);
     }
-    if (hasLegs && r) ground_.addRider(keyOf(*r), world.translation(), world.transformVector(Vec3::forward()), false, 0.0f);
+    if (hasLegs && r && r->castShadows) ground_.addRider(keyOf(*r), world.translation(), world.transformVector(Vec3::forward()), false, 0.0f);
     if (r && m.name == "rider") {
         if (auto* bike = g.getComponentInParent<MotorbikeController>(); bike && (bike->crash || bike->riderDown)) {
             // Thrown off to the side, lying on the ground beside the bike.
@@ -445,8 +446,8 @@ void SceneRenderer::addModel(const Model& m, const Mat4& world, const Color& tin
         if (angle != 0) pw = base * Mat4::translate(p.pivot) * Mat4::rotate(Quat::angleAxis(angle, axis)) * Mat4::translate(-p.pivot);
         auto it = parts_.find(&p);
         if (it == parts_.end()) continue;
-        bool transparent = tint.a < 0.999f;
-        Batch& b = batchFor(&it->second, tex, transparent);
+        Layer layer = tint.a >= 0.999f ? Layer::Opaque : (m.water ? Layer::SeeThrough : Layer::Translucent);
+        Batch& b = batchFor(&it->second, tex, layer);
         Instance inst;
         std::memcpy(inst.m, pw.m, sizeof inst.m);
         inst.tint[0] = tint.r;
@@ -562,16 +563,25 @@ void SceneRenderer::draw(World& world, int width, int height, double time) {
     // Props before the ground they stand on: the terrain's pixels behind them are then skipped.
     props_.draw(fv_);
     for (auto& [t, m] : frameTerrains_) drawTerrain(*t, m);
-    drawBatches(false);
+    drawBatches(Layer::Opaque);
     sky_.draw(fv_);
     Color dust = sky_.sky() ? sky_.sky()->dust : Color{0, 0, 0, 0};
     ground_.draw(fv_, frameTerrains_, dust);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
-    drawBatches(true);
+    drawBatches(Layer::SeeThrough);
     drawParticles();
     if (const Weather* w = sky_.weather()) rain_.draw(fv_, w->rain);
+    // See-through solids last, over everything behind them: their depth first, then their colour
+    // where they are nearest, so a part never shows through another part of the same model.
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    drawBatches(Layer::Translucent);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_FALSE);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    drawBatches(Layer::Translucent);
     stats_.props = props_.instancesDrawn();
     stats_.drawCalls += props_.drawCalls();
     stats_.shadows = ground_.shadowsDrawn();
@@ -702,9 +712,9 @@ void SceneRenderer::drawTerrain(Terrain& t, const Mat4& world) {
 // rewriting a buffer that an earlier draw still reads makes a software renderer finish everything first.
 void SceneRenderer::uploadInstances() {
     frameInstances_.clear();
-    for (bool transparent : {false, true})
+    for (Layer layer : {Layer::Opaque, Layer::SeeThrough, Layer::Translucent})
         for (Batch& b : batches_) {
-            if (b.transparent != transparent || b.instances.empty()) continue;
+            if (b.layer != layer || b.instances.empty()) continue;
             b.offset = frameInstances_.size();
             frameInstances_.insert(frameInstances_.end(), b.instances.begin(), b.instances.end());
         }
@@ -713,19 +723,21 @@ void SceneRenderer::uploadInstances() {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(frameInstances_.size() * sizeof(Instance)), frameInstances_.data(), GL_STREAM_DRAW);
 }
 
-void SceneRenderer::drawBatches(bool transparent) {
+void SceneRenderer::drawBatches(Layer layer) {
     size_t total = 0;
     for (const Batch& b : batches_)
-        if (b.transparent == transparent) total += b.instances.size();
+        if (b.layer == layer) total += b.instances.size();
     if (total == 0) return;
     setCommonUniforms(litProgram_);
     glUniform1i(glGetUniformLocation(litProgram_, "uTex"), 0);
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(modelVao_);
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_);
-    if (transparent) glDisable(GL_CULL_FACE);
+    // Water is seen from both sides; a translucent solid keeps its back faces hidden.
+    bool twoSided = layer == Layer::SeeThrough;
+    if (twoSided) glDisable(GL_CULL_FACE);
     for (const Batch& b : batches_) {
-        if (b.transparent != transparent || b.instances.empty()) continue;
+        if (b.layer != layer || b.instances.empty()) continue;
         size_t base = b.offset * sizeof(Instance);
         const GLsizei stride = sizeof(Instance);
         for (int c = 0; c < 4; ++c)
@@ -739,7 +751,7 @@ void SceneRenderer::drawBatches(bool transparent) {
         ++stats_.drawCalls;
         stats_.instances += static_cast<int>(b.instances.size());
     }
-    if (transparent) glEnable(GL_CULL_FACE);
+    if (twoSided) glEnable(GL_CULL_FACE);
 }
 
 void SceneRenderer::buildParticles(ParticleSystem& ps) {

@@ -80,10 +80,13 @@ private:
         GLint baseVertex;
         GLuint firstIndex, indexCount;
     };
+    // Opaque models; see-through surfaces (water), blended over what lies behind; and see-through
+    // solids (a ghost rider), drawn last with their depth laid first so only their nearest skin shows.
+    enum class Layer : uint8_t { Opaque, SeeThrough, Translucent };
     struct Batch {
         const GpuPart* part;
         GLuint texture;
-        bool transparent;
+        Layer layer;
         std::vector<Instance> instances;
         size_t offset = 0;  // into the frame's instance buffer
     };
@@ -113,10 +116,10 @@ private:
     void addRenderer(Renderer& r, const Mat4& world);
     void addModel(const Model& m, const Mat4& world, const Color& tint, GLuint tex, Vec2 uvOffset, bool planar,
                   Renderer* r, GameObject& g);
-    Batch& batchFor(const GpuPart* part, GLuint tex, bool transparent);
+    Batch& batchFor(const GpuPart* part, GLuint tex, Layer layer);
     void drawTerrain(Terrain& t, const Mat4& world);
     void uploadInstances();
-    void drawBatches(bool transparent);
+    void drawBatches(Layer layer);
     void buildParticles(ParticleSystem& ps);
     void drawParticles();
     TerrainGpu& terrainGpu(Terrain& t);
