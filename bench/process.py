@@ -11,6 +11,7 @@ Measures, with the built game:
     line, and the profiler's own timing of the race scene load);
   - peak resident memory (the child's maximum resident set from wait4, or VmHWM while it runs) in
     the menu and in a race, in the window under Xvfb and headless;
+  - a headless replay (--headless --replay) of race level 13 as a multiple of real time;
   - the window's frames per second on each mode's richest level (bench/render.sh), unless --no-render.
 Google Benchmark results (JSON files in --gbench DIR, as bench/run.sh writes them) fill the rows of
 the engine's hot paths. Prints one table: what, figure, target, pass or miss, and the command.
@@ -213,6 +214,8 @@ def measure(game, runs, render, work):
                                               "--data-dir", data], shown)
             rows["race_rss"] = (rss / 1024, "Xvfb; dustline --scene GamePlayOffRoad --autoplay --frames 1400")
 
+    rows["replay_rtf"] = replay_speed(game, runs, os.path.join(work, "replay"))
+
     if render:
         for mode, args in RENDER_LEVELS:
             out = subprocess.run([os.path.join(HERE, "render.sh")] + args, capture_output=True, text=True,
@@ -222,6 +225,29 @@ def measure(game, runs, render, work):
                 if m:
                     rows[f"{key}_{mode}"] = (float(m.group(1)), f"bench/render.sh {' '.join(args)} (LP_NUM_THREADS={m.group(2)}, {m.group(3)} cores)")
     return rows, race["report"]
+
+
+def replay_speed(game, runs, data):
+    """A headless replay's speed: the level ridden by the bot headless (which records it), then
+    `--headless --replay FILE` run again, its own count of the ride's game time against the work of
+    riding it (start-up and the level's load left out, as --profile-race counts a race)."""
+    level = REPLAY_LEVEL
+    status, _, err, _, _ = run_game(game, ["--headless", "--autoplay", "--mode", "race", "--level", str(level), "--data-dir", data])
+    files = sorted(glob.glob(os.path.join(data, "replays", "*.dlr")))
+    if status != 0 or not files:
+        print(f"the replay row: race level {level} was not recorded ({status}): {err.strip()}", file=sys.stderr)
+        return (None, "")
+    factors, seconds = [], 0.0
+    for _ in range(runs):
+        status, _, err, _, _ = run_game(game, ["--headless", "--replay", files[-1]])
+        m = re.search(r"replayed \d+ frames, ([0-9.]+) s of game time in ([0-9.]+) s", err)
+        if status != 0 or not m:
+            print(f"the replay row: the replay of race level {level} ended {status}: {err.strip()}", file=sys.stderr)
+            return (None, "")
+        seconds = float(m.group(1))
+        factors.append(seconds / max(float(m.group(2)), 1e-6))
+    return (statistics.median(factors),
+            f"dustline --headless --replay FILE of race level {level} ({seconds:.0f} s ridden; its own count, median of {runs})")
 
 
 def gbench_rows(directory):
@@ -238,7 +264,15 @@ def gbench_rows(directory):
                 rows["tweens"] = (us, name)
             elif name.startswith("BM_FlushedPreferenceWrites"):
                 rows["prefs"] = (b.get("items_per_second", 1e6 / us), name)
-            rows["gb:" + name] = (us, name, {k: v for k, v in b.items() if k.endswith("per_frame") or k == "bodies"})
+            counters = {k: v for k, v in b.items() if k.endswith("per_frame") or k in ("bodies", "bytes_per_minute", "frames")}
+            if name.startswith("BM_RecordingAFrame") and (name.endswith("_median") or b.get("run_type") == "iteration"):
+                rows["record_frame"] = (us, name)
+                rows["record_allocs"] = (b.get("allocs_per_frame"), name)
+            elif name.startswith("BM_RecordedMinuteBotRide"):
+                rows["minute_bot"] = (b.get("bytes_per_minute", 0) / 1000, name)
+            elif name.startswith("BM_RecordedMinuteChangingControls"):
+                rows["minute_changing"] = (b.get("bytes_per_minute", 0) / 1000, name)
+            rows["gb:" + name] = (us, name, counters)
     return rows
 
 
@@ -249,6 +283,9 @@ RENDER_LEVELS = [
     ("challenge", ["--mode", "challenge", "--level", "7"]),
     ("arena", ["--mode", "arena", "--level", "2", "--ground", "snow"]),
 ]
+
+# The level replayed for the replay row: the longest ride of the game.
+REPLAY_LEVEL = 13
 
 # The figures we hold ourselves to: key, what, unit, target, at least (True) or at most.
 TARGETS = [
@@ -274,6 +311,11 @@ TARGETS = [
     ("race_load", "real work of loading the race scene", "ms", 100, False),
     ("tweens", "1 000 running tweens updated", "us", 50, False),
     ("prefs", "flushed preference writes", "/s", 5000, True),
+    ("record_frame", "recording a ride, the recorder's work a frame", "us", 1, False),
+    ("record_allocs", "heap allocations a frame, recording a ride", "", 0, False),
+    ("minute_bot", "a recorded minute, the bot riding race level 1", "kB", 100, False),
+    ("minute_changing", "a recorded minute, every control changing every frame", "kB", 100, False),
+    ("replay_rtf", f"headless replay of race level {REPLAY_LEVEL}, multiple of real time", "x", 500, True),
 ]
 
 
