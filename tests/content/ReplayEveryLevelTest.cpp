@@ -188,7 +188,9 @@ TEST_P(ReplayEveryLevelTest, TheBotsRideReplaysToItsResultAndPose) {
     EXPECT_EQ(s.outcome, static_cast<int>(dl::replay::Outcome::Complete)) << s.recordedResult;
     EXPECT_EQ(s.replayStatus, 0) << s.replayErr;
     EXPECT_EQ(s.replayOut, s.recordedResult);
-    EXPECT_EQ(s.replayErr, "");
+    // Nothing on the error stream but the one line of the replay's own timing.
+    EXPECT_EQ(s.replayErr.rfind("dustline: replayed " + std::to_string(s.frames) + " frames, ", 0), 0u) << s.replayErr;
+    EXPECT_EQ(s.replayErr.find('\n'), s.replayErr.size() - 1) << s.replayErr;
 
     const prefs::ModeInfo* m = prefs::modeByNumber(l.mode);
     std::printf("%s level %d%s: %zu frames (%.1f s of game time); ridden in %.2f s, replayed in %.2f s (%.0fx real time)\n",
