@@ -39,7 +39,7 @@ STAND_YAW = -118.0  # side-on, nose towards the buttons, a little towards the ca
 # at 50 degrees up the sun has the light's colour and strength, which the hour 14.24 gives.
 SUN_HOUR, SUN_AZIMUTH = 14.24, 150.0
 
-SIZE, RES, ARES, YMAX = 480.0, 33, 64, 14.0
+SIZE, RES, ARES, YMAX = 480.0, 97, 97, 14.0
 LAYERS = ["Water", "Grass", "RockGrass", "Ground"]
 
 
@@ -88,9 +88,9 @@ class Ground:
 
     def paint(self, x, z):
         pad = math.hypot(x - STAND[0], z - STAND[1])
-        if pad < 5.5 or self.track.distance(x, z) < self.track.width * 0.5:
+        if pad < 3.6 or self.track.distance(x, z) < self.track.width * 0.5:
             return [0.0, 0.0, 0.0, 1.0]
-        if pad < 8.0 or self.track.distance(x, z) < self.track.width * 0.5 + 2:
+        if pad < 5.2 or self.track.distance(x, z) < self.track.width * 0.5 + 2:
             return [0.0, 0.5, 0.0, 0.5]  # worn edges
         rock = smoothstep(5.0, 8.0, self.height(x, z))
         return [0.0, 1.0 - rock, rock, 0.0]
@@ -159,7 +159,8 @@ def dress(rng, ground, track):
 
     # A fence and flags along the track's near stretch, a tyre wall at its bend.
     for z in range(14, 46, 5):
-        for side in (-1, 1):
+        # The far side only close by: further off its fence is seen end on, a row of dark blocks.
+        for side in ((-1, 1) if z < 30 else (-1,)):
             x = track.x(z) + side * (track.width + 1.5)
             dx = track.x(z + 1) - track.x(z)
             p.add("fence", "FenceWood", x, z, math.degrees(math.atan2(-1.0, dx)), 1.0)
