@@ -2,10 +2,14 @@
 // shows, falling back with one log line for a bad one, following the garage and making way for it.
 #include "menu/MenuBikeStand.h"
 
+#include <cmath>
 #include <string>
 
+#include "menu/BikeSelection.h"
 #include "menu/MenuFixture.h"
 #include "platform/Prefs.h"
+#include "platform/Rendering.h"
+#include "platform/Terrain.h"
 
 namespace menutest {
 namespace {
@@ -75,6 +79,34 @@ TEST_F(BikeStandTest, MakesWayForTheGarageAndComesBackWithTheBikeChosenThere) {
     dl::Prefs::setInt("Selected", 4);
     frames(1);
     EXPECT_EQ(active(), "000010");
+}
+
+// Put together as the race puts a bike together: the object on the ground, its body model (whose
+// middle is its origin) 0.6 up, so the wheels touch the ground rather than sink into it.
+TEST_F(BikeStandTest, EachBikeIsTheGaragesOwnStandingOnTheGround) {
+    openWith(0);
+    auto* garage = component<BikeSelection>();
+    ASSERT_EQ(stand->bikes.size(), garage->bikeData.size());
+    for (size_t i = 0; i < stand->bikes.size(); ++i) {
+        SCOPED_TRACE("bike " + std::to_string(i));
+        dl::GameObject* bike = stand->bikes[i].get();
+        dl::GameObject* shown = garage->bikeData[i].Bike.get();
+        ASSERT_NE(bike, nullptr);
+        ASSERT_NE(shown, nullptr);
+        dl::GameObject* body = bike->findChild("Body");
+        ASSERT_NE(body, nullptr);
+        auto* r = body->getComponent<dl::Renderer>();
+        auto* g = shown->getComponent<dl::Renderer>();
+        ASSERT_NE(r, nullptr);
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(r->mesh, g->mesh);
+        EXPECT_EQ(r->sharedMaterials, g->sharedMaterials);
+        dl::Vec3 at = bike->position();
+        dl::Terrain* ground = dl::Terrain::activeAt(at);
+        ASSERT_NE(ground, nullptr) << "the stand stands on the backdrop's ground";
+        EXPECT_NEAR(at.y, ground->sampleHeight(at), 0.02f);
+        EXPECT_NEAR(body->position().y - at.y, 0.6f, 1e-4f);
+    }
 }
 
 TEST(BikeStandChoice, AStandWithoutBikesShowsNone) {
