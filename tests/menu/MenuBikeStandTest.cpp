@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string>
 
+#include "engine/render/SkyPass.h"
 #include "menu/BikeSelection.h"
 #include "menu/MenuFixture.h"
 #include "platform/Prefs.h"
@@ -107,6 +108,22 @@ TEST_F(BikeStandTest, EachBikeIsTheGaragesOwnStandingOnTheGround) {
         EXPECT_NEAR(at.y, ground->sampleHeight(at), 0.02f);
         EXPECT_NEAR(body->position().y - at.y, 0.6f, 1e-4f);
     }
+}
+
+// The backdrop's sky replaces the light the garage had; its sun must shine from where that light
+// did, as strongly, or the garage's bikes change their look.
+TEST_F(BikeStandTest, TheBackdropsSunIsTheGaragesLight) {
+    openWith(0);
+    auto* light = get<dl::Light>("ShowroomLight");
+    auto* sky = get<dl::Sky>("MenuBackdrop");
+    ASSERT_NE(light, nullptr);
+    ASSERT_NE(sky, nullptr);
+    dl::render::SkyLook look = dl::render::skyLook(*sky, 0);
+    dl::Vec3 towardsLight = light->gameObject().forward() * -1.0f;
+    EXPECT_GT(look.sunDir.dot(towardsLight), 0.999f);
+    EXPECT_NEAR(look.sunColor.r, light->color.r * light->intensity, 0.03f);
+    EXPECT_NEAR(look.sunColor.g, light->color.g * light->intensity, 0.03f);
+    EXPECT_NEAR(look.sunColor.b, light->color.b * light->intensity, 0.03f);
 }
 
 TEST(BikeStandChoice, AStandWithoutBikesShowsNone) {
