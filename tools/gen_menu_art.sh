@@ -27,8 +27,8 @@ mkdir -p "$OUT"
 # The pictures' sizes: the tiles' picture boxes of assets/scenes/mainmenu.json (234x150 and
 # 244x134 at 1280x720) at 1920x1080, and the crops of a 1280x720 shot of the same shape that
 # leave out the HUD (level and timer boxes, Reset, speed, the progress bar, the arena's times).
-MODE_SIZE=351x225 MODE_CROP=686x440+297+150 MODE_RADIUS=15
-GROUND_SIZE=366x201 GROUND_CROP=728x400+276+150 GROUND_RADIUS=15
+MODE_SIZE=351x225 MODE_CROP=580x372+350+160 MODE_RADIUS=15
+GROUND_SIZE=366x201 GROUND_CROP=622x342+340+170 GROUND_RADIUS=15
 
 # ride SHOT FRAMES OPTIONS...: a level started from the command line, the bot riding, frame FRAMES.
 ride() {
