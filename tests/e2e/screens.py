@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Screenshots of the game checked by region: the menu over its backdrop, the garage, the mode and
 arena ground tiles with their pictures, the level list, a race at its countdown and in mid-race,
-the complete panel and a full-screen house ad with its picture. Each state is reached by a scenario script run in the window (--script with --screenshot); one more is
-the game's own window loop from the menu (--scene with --frames). The pictures stay in the output
-folder.
+the complete panel and a full-screen house ad with its picture. Each state is reached by a
+scenario script run in the window (--script with --screenshot); one more is the game's own window
+loop from the menu (--scene with --frames). The pictures stay in the output folder.
 
   screens.py --game PATH --mode offscreen|xvfb --out DIR
 
