@@ -409,7 +409,12 @@ def flow(g):
     g.park_pointer(r)
     pic = g.picture()
     name = g.keep("modes")
-    region_checks(name, pic, [("Race in the menu's button colour", *mean_near(pic, inset(race["rect"], 10), screens.BUTTON, 30))]
+    x0, y0, x1, y1 = race["rect"]
+    # The tile's picture fills its top; its label sits on a strip of the button colour below.
+    ok, wanted, found = screens.picture_check(pic, (x0 + 12, y0 + 12, x1 - 12, y0 + (y1 - y0) * 0.6), screens.BUTTON)
+    region_checks(name, pic, [("Race's picture on its tile", ok, "%s, wanted %s" % (found, wanted)),
+                              ("Race's label strip in the menu's button colour",
+                               *mean_near(pic, (x0 + 8, y1 - (y1 - y0) * 0.2, x0 + (x1 - x0) * 0.2, y1 - 8), screens.BUTTON, 30))]
                   + [("the %s mode offered" % m, r.find("ModeSelection/" + m) is not None, "reported" if r.find("ModeSelection/" + m) else "missing")
                      for m in ("Stunt", "Arena", "Challenge")])
     print("ok: %s: Select logged mode_screen and offered the four modes" % name)

@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""Screenshots of the game checked by region: the menu, the garage, the level list, a race at its
-countdown and in mid-race, the complete panel and a full-screen house ad with its picture. Each
-state is reached by a scenario script run in the window (--script with --screenshot); one more is
-the game's own window loop from the menu (--scene with --frames). The pictures stay in the output
-folder.
+"""Screenshots of the game checked by region: the menu over its backdrop, the garage, the mode and
+arena ground tiles with their pictures, the level list, a race at its countdown and in mid-race,
+the complete panel and a full-screen house ad with its picture. Each state is reached by a
+scenario script run in the window (--script with --screenshot); one more is the game's own window
+loop from the menu (--scene with --frames). The pictures stay in the output folder.
 
   screens.py --game PATH --mode offscreen|xvfb --out DIR
 
@@ -51,6 +51,13 @@ def mean_is(test, text):
     return lambda m: (test(m), text)
 
 
+def far_from(m, colour, distance):
+    return max(abs(a - b) for a, b in zip(m, colour)) > distance
+
+
+FLAT_MENU = (173, 144, 116)  # the flat colour the menu had behind its panels before the backdrop
+
+
 PLAIN_CARD = (41, 61, 92)  # a house ad's card without its picture, (0.16, 0.24, 0.36)
 MIN_SPREAD = 12  # luminance spread of a rendered picture; a plain box has none
 
@@ -72,9 +79,27 @@ CHECKS = {
         ("Exit button likewise", (460, 540, 520, 600), "mean", near(BUTTON, 20)),
         ("the white DUSTLINE title", (430, 50, 850, 130), "share", (white, 0.10)),
         ("the player's name on the profile button", (30, 18, 370, 82), "share", (white, 0.01)),
-        ("a lit showroom behind the buttons, not black, not a button",
-         (100, 300, 300, 500), "mean", mean_is(lambda m: lum(m) > 60 and abs(m[2] - BUTTON[2]) > 30, "lit, unlike a button")),
+        ("the backdrop's lit ground behind the buttons, not black, not a button",
+         (100, 300, 300, 500), "mean", mean_is(lambda m: lum(m) > 60 and far_from(m, BUTTON, 60), "lit, unlike a button")),
+        # A band of rows, so a plain vertical gradient (the menu's old flat backdrop) has no spread in it.
+        ("the backdrop drawn behind the menu panel: the bike on its stand, not a flat colour",
+         (870, 360, 1260, 400), "picture", FLAT_MENU),
+        ("the bike's tyres on the stand", (890, 300, 1180, 470), "share", (dark, 0.04)),
+        ("the game's sky above the title, bluer than red", (400, 0, 880, 40), "mean", mean_is(lambda m: m[2] > m[0] + 30, "blue")),
+        ("the backdrop beside Play unlike the button, so the button stands out", (380, 270, 440, 330), "mean",
+         mean_is(lambda m: far_from(m, BUTTON, 80), "far from the button colour")),
+        ("Play's label dark on the button", (590, 288, 690, 314), "share", (dark, 0.08)),
     ],
+    "modes": [
+        ("the %s tile's picture, not the plain tile" % m, (x0, 266, x0 + 220, 400), "picture", BUTTON)
+        for m, x0 in (("Race", 110), ("Stunt", 390), ("Arena", 670), ("Challenge", 950))
+    ] + [("the Race label's strip in the button colour", (105, 420, 160, 460), "mean", near(BUTTON, 20))],
+    "grounds": [
+        ("the %s ground's picture, not its plain tile" % g, (x0, 286, x0 + 230, 404), "picture", plain)
+        for g, x0, plain in (("Green", 225, (89, 178, 77)), ("Snow", 525, (230, 242, 255)), ("Desert", 825, (230, 191, 115)))
+    ] + [("the snow picture white with snow", (525, 350, 755, 404), "share", (white, 0.3)),
+         ("the green picture green with grass", (225, 350, 455, 404), "mean", mean_is(lambda m: m[1] > m[0] + 20 and m[1] > m[2] + 20, "green")),
+         ("the desert picture sand-coloured", (825, 350, 1055, 404), "mean", mean_is(lambda m: m[0] > m[2] + 50 and m[1] > m[2] + 20, "sand"))],
     "garage": [
         ("the power bar filled from the left", (226, 234, 270, 246), "mean", near(BUTTON, 30)),
         ("the power bar's empty end", (385, 234, 415, 246), "mean", mean_is(lambda m: lum(m) < 100, "dark track")),
