@@ -3,6 +3,8 @@
 #include "menu/MenuBikeStand.h"
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "engine/render/SkyPass.h"
@@ -130,6 +132,15 @@ TEST(BikeStandChoice, AStandWithoutBikesShowsNone) {
     EXPECT_EQ(MenuBikeStand::bikeFor(0, 0), -1);
     EXPECT_EQ(MenuBikeStand::bikeFor(2, 3), 2);
     EXPECT_EQ(MenuBikeStand::bikeFor(3, 3), 0);
+}
+
+// The backdrop is written by a tool from its seed: the stored file is what the tool makes now.
+TEST(MenuBackdropDataTest, TheSceneFileIsUpToDateWithItsTool) {
+    if (std::system("python3 --version > /dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
+    std::filesystem::path tool = std::filesystem::path(DL_TEST_DIR).parent_path() / "tools" / "gen_menu_backdrop.py";
+    ASSERT_TRUE(std::filesystem::exists(tool)) << tool;
+    std::string cmd = "python3 '" + tool.string() + "' --check > /dev/null";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << "run tools/gen_menu_backdrop.py";
 }
 
 }  // namespace
