@@ -792,6 +792,24 @@ def arena_course_dressing(course, surface, line, seed):
                 p = offset(c, yaw, lat + rrng.uniform(-0.1, 0.1))
                 ruts.add(surface, "rut", "SnowRut", p[0], p[1], yaw + rrng.uniform(-4, 4), 1.0, radius=0)
     out.append(obj("Ruts", components=[ruts.component(("ArenaGround", "arena_snow"))]))
+    # A tyre wall along the top of every banked turn: the bank wears the floor's ground, and the
+    # wall is what shows a rider from afar where it rises and how far it turns.
+    tyres = Scenery()
+    for sl in course.slabs:
+        if sl.kind != "bank" or abs(sl.euler[2]) < arena_courses.BANK_ROLL - 0.1:
+            continue
+        edges = []
+        for side in (-1, 1):
+            d = sl.size[0] / 2 - 0.7
+            edges.append((sl.top[1] + side * d * sl.ex[1], side * d))
+        _, d = max(edges)
+        k = -sl.size[2] / 2 + 0.75
+        while k < sl.size[2] / 2:
+            x = sl.top[0] + d * sl.ex[0] + k * sl.ez[0]
+            z = sl.top[2] + d * sl.ex[2] + k * sl.ez[2]
+            tyres.add(surface, "tyres", "TyreStripe", x, z, sl.euler[1] + 90, 1.0, radius=0, sink=0.1)
+            k += 1.5
+    out.append(obj("BankTyres", components=[tyres.component()]))
     # Along the verges of the flat stretches, kept off every part of the course and its slabs.
     pts = [(x, z) for (x, z, _, _, _) in course.samples[::2]]
     cells = {}
