@@ -34,8 +34,8 @@ JUMP_LEN = 2 * JUMP_RAMP * math.cos(math.radians(JUMP_PITCH)) + JUMP_TABLE
 COURSES = [
     # Level 1: a lap round the outside, then a loop through the middle back to the finish.
     {"corners": [(0, -52, 0, False), (0, -46, 6, False), (46, -46, 18, True), (46, 40, 18, True),
-                 (-46, 40, 18, True), (-46, -14, 16, True), (30, -14, 14, True), (30, 24, 12, False),
-                 (-24, 24, 10, False), (-24, 6, 8, False), (0, 6, 10, False), (0, 58, 0, False)],
+                 (-46, 40, 18, True), (-46, -20, 16, True), (30, -20, 14, True), (30, 26, 12, False),
+                 (-24, 26, 10, False), (-24, 2, 8, False), (0, 2, 10, False), (0, 58, 0, False)],
      "jumps": [(2, 0.3), (4, 0.25)]},
     # Level 2: two laps of the outside the other way round, then up the middle to the finish.
     {"corners": [(0, -52, 0, False), (0, -46, 6, False), (-46, -46, 18, True), (-46, 40, 18, True),
