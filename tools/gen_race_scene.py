@@ -782,12 +782,23 @@ def arena_course_dressing(course, surface, line, seed):
     out = []
     rrng = random.Random(seed * 7919 + 3)
     ruts = Scenery()
+    # A road ridden on two laps keeps one set of ruts.
+    pressed = set()
+
+    def fresh(p):
+        cell = (int(p[0] // 2), int(p[1] // 2))
+        if cell in pressed:
+            return False
+        pressed.add(cell)
+        return True
     for (ax, az), (bx, bz) in zip(line, line[1:]):
         seg = math.hypot(bx - ax, bz - az)
         yaw = math.degrees(math.atan2(bx - ax, bz - az))
         for k in range(max(1, int(seg / 4))):
             f = (k + 0.5) / max(1, int(seg / 4))
             c = (ax + (bx - ax) * f, az + (bz - az) * f)
+            if not fresh(c):
+                continue
             for lat in (-1.1, -0.35, 0.45, 1.2):
                 p = offset(c, yaw, lat + rrng.uniform(-0.1, 0.1))
                 ruts.add(surface, "rut", "SnowRut", p[0], p[1], yaw + rrng.uniform(-4, 4), 1.0, radius=0)
@@ -922,6 +933,16 @@ def arena_dressing(ground, floor):
     # The chosen ground all round outside the walls (the floor inside is the walls' own).
     for k, (x, z, sx, sz) in enumerate(((0, 126, 380, 128), (0, -126, 380, 128), (126, 0, 128, 124), (-126, 0, 128, 124))):
         out.append(obj("Surround%d" % k, pos=[x, floor + 0.05, z], scale=[sx, 0.02, sz],
+                       components=[comp("Renderer", {"mesh": "box", "sharedMaterials": ["ArenaGround"]})]))
+    # The ground's rim rises to the skyline beyond the flat surround: a slope of the chosen
+    # ground over it, so no strip of bare earth shows between the hills.
+    rise = math.degrees(math.atan2(ground.rim, 40.0))
+    run = math.hypot(40.0, ground.rim) + 2
+    for k, yaw in enumerate((0, 180, 90, -90)):
+        h = math.radians(yaw)
+        mid = ground.half - 20
+        out.append(obj("Rim%d" % k, pos=[math.sin(h) * mid, floor + ground.rim / 2 + 0.2, math.cos(h) * mid],
+                       euler=[-rise, yaw, 0], scale=[ground.size + 20, 0.1, run],
                        components=[comp("Renderer", {"mesh": "box", "sharedMaterials": ["ArenaGround"]})]))
     looks = {
         "arena_green": {"edge": ("hedge", "Hedge", 4.1, 1.0), "trees": [("tree_round", "Leaf"), ("tree_round", "LeafLight"), ("tree", "Pine")],
