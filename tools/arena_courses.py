@@ -29,8 +29,10 @@ JUMP_PITCH = 11.0
 JUMP_RAMP, JUMP_TABLE, JUMP_WIDTH = 7.0, 7.0, 8.0
 JUMP_LEN = 2 * JUMP_RAMP * math.cos(math.radians(JUMP_PITCH)) + JUMP_TABLE
 
-# Corners: (x, z, radius, banked); "gate legs" limits where checkpoints may stand. The first point is the start, the last the end of the line past
+# Corners: (x, z, radius, banked). The first point is the start, the last the end of the line past
 # the finish. Jumps: (leg, fraction along the leg's straight part); leg k runs from corner k to k+1.
+# "gate legs", where given, are the only legs checkpoints may stand on. A banked corner ridden
+# again on a later lap keeps its one bank, and a jump is listed once, on the lap that first meets it.
 COURSES = [
     # Level 1: a lap round the outside, then a loop through the middle back to the finish.
     {"corners": [(0, -52, 0, False), (0, -46, 6, False), (46, -46, 18, True), (46, 40, 18, True),
