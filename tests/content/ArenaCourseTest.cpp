@@ -91,8 +91,7 @@ struct ArenaRun {
     double seconds = -1;
     int correct = 0, wrong = 0;
 };
-ArenaRun ride(racetest::Game& game, AutoplayBot* bot, TrackCheckpoints& course) {
-    ArenaRun run;
+void ride(racetest::Game& game, AutoplayBot* bot, TrackCheckpoints& course, ArenaRun& run) {
     course.OnPlayerCorrectCheckpoint.subscribe([&](TrackCheckpoints*, const CheckpointEventArgs&) { ++run.correct; });
     course.OnPlayerWrongCheckpoint.subscribe([&](TrackCheckpoints*, const CheckpointEventArgs&) { ++run.wrong; });
     double started = -1;
@@ -106,14 +105,12 @@ ArenaRun ride(racetest::Game& game, AutoplayBot* bot, TrackCheckpoints& course) 
         }
         if (gm.FailPanel->activeInHierarchy()) break;
     }
-    return run;
 }
 
 TEST(ArenaCourseTest, TheBotRidesEveryGroundInFortyToNinetySecondsLongerLevelByLevel) {
     std::vector<int> bikes{0};
     if (getenv("DL_ALL_BIKES")) bikes = {0, 1, 2, 3, 4, 5};
-    std::printf("arena ride times (s), continue to finish\n%-8s %-6s %-5s", "ground", "level", "bike");
-    std::printf("\n");
+    std::printf("arena ride times (s), continue to finish\n%-8s %-6s %-5s\n", "ground", "level", "bike");
     for (int ground = 0; ground < 3; ++ground)
         for (int bike : bikes) {
             double times[kLevels] = {};
@@ -125,12 +122,13 @@ TEST(ArenaCourseTest, TheBotRidesEveryGroundInFortyToNinetySecondsLongerLevelByL
                 if (HasFatalFailure()) return;
                 auto* course = dl::findObjectOfType<TrackCheckpoints>();
                 ASSERT_NE(course, nullptr);
-                ArenaRun run = ride(game, bot, *course);
+                ArenaRun run;
+                ride(game, bot, *course, run);
                 times[level] = run.seconds;
+                std::printf("%-8s %-6d %-5d %6.2f\n", kGround[ground], level + 1, bike, times[level]);
                 // Gate by gate: a run that reached the finish another way does not count.
                 EXPECT_EQ(run.correct, static_cast<int>(course->checkpointSingleList.size()));
                 EXPECT_EQ(run.wrong, 0);
-                std::printf("%-8s %-6d %-5d %6.2f\n", kGround[ground], level + 1, bike, times[level]);
                 EXPECT_GE(times[level], 40.0) << "resets " << bot->resets;
                 EXPECT_LE(times[level], 90.0) << "resets " << bot->resets;
             }
