@@ -36,6 +36,7 @@ import sys
 
 sys.dont_write_bytecode = True  # no cache files left in the tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import arena_courses  # noqa: E402
 import jsonfmt  # noqa: E402
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -710,62 +711,154 @@ def stunt_level(ground, idx, lv, plan, out):
         "fxAt": on(ground, (t.cx(t.z1), t.z1))})
 
 
+class CourseSurface:
+    """The arena floor with a course's banks and jumps on it, as props and gates ask for heights."""
+
+    def __init__(self, course):
+        self.course = course
+
+    def sample(self, x, z):
+        return self.course.height(x, z)
+
+
 def arena_level(ground, idx, lv, out):
     rng = random.Random(lv["seed"])
     pid = "arena%d" % idx
-    n = lv["checkpoints"]
-    rx, rz = rng.uniform(32, 40), rng.uniform(30, 38)
-    turn = rng.choice([-1, 1])
-    first = 180 + turn * 40  # the first gate ahead of the start, on the side the course turns to
-    # The course: n gates around an ellipse, from beside the start all the way round.
-    def at(a):
-        r = math.radians(a)
-        return (rx * math.sin(r), rz * math.cos(r))
-    angles = [first + turn * 330.0 * k / (n - 1) for k in range(n)]
+    floor = ground.sample(0, 0)
+    course = arena_courses.Course(arena_courses.COURSES[lv["course"] - 1], floor)
+    problems = course.check()
+    if problems:
+        sys.exit("arena course %d: %s" % (lv["course"], "; ".join(problems)))
+    surface = CourseSurface(course)
     cps = []
-    for k, a in enumerate(angles):
-        p, q = at(a), at(a + turn * 2)
-        yaw = math.degrees(math.atan2(q[0] - p[0], q[1] - p[1]))
-        cps.append(trigger("Checkpoint%d" % (k + 1), None, on(ground, p), [12, 6, 2], yaw,
-                           extra=[comp("CheckpointSingle"), comp("Renderer", {"mesh": "gate", "sharedMaterials": ["Checkpoint"]})]))
-    # The line: from the start onto the ellipse, round through every gate, then up the middle to the finish.
-    line = [(0.0, -40.0)]
-    a = first - turn * 10
-    while (a - angles[-1]) * turn <= 0:
-        line.append(at(a))
-        a += turn * 6
-    line.append(at(angles[-1] + turn * 6))
-    last = line[-1]
-    for k in range(1, 8):
-        f = k / 7
-        line.append((last[0] * (1 - f) * (1 - f), last[1] + (44 - last[1]) * f))
-    line += [(0.0, 50.0), (0.0, 58.0)]
+    for k, (x, z, yaw) in enumerate(course.checkpoints(lv["checkpoints"])):
+        gate = trigger("Checkpoint%d" % (k + 1), None, on(surface, (x, z)), [12, 6, 2], yaw,
+                       extra=[comp("CheckpointSingle"), comp("Renderer", {"mesh": "gate", "sharedMaterials": ["Checkpoint"]})])
+        # Wide gates: out of a banked turn a rider can be a good way off the line.
+        gate["scale"] = [1.5, 1.0, 1.0]
+        cps.append(gate)
+    slabs = [solid_box("%s%d" % (sl.kind.capitalize(), k), sl.centre, sl.size, sl.euler, sl.material)
+             for k, sl in enumerate(course.slabs)]
+    line = course.line()
     course_id = pid + "_course"
-    # On snow the course shows as ruts pressed by earlier rides, a little either side of the line.
+    children = [
+        obj("Course", course_id, components=[comp("TrackCheckpoints", {"carTransformList": [None]})],
+            children=[obj("Checkpoints", children=cps)]),
+        obj("Features", children=slabs),
+        trigger("Finish", "Finish", on(ground, arena_courses.FINISH), [16, 8, 3], 0, children=[
+            obj("Arch", components=[comp("Renderer", {"mesh": "arch", "sharedMaterials": ["Finish"]})])]),
+    ]
+    # A pond where the course leaves the most room: a rider who cuts across pays for it.
+    pond = arena_pond(course, rng)
+    children.append(trigger("Pond", "water", on(ground, pond), [8, 3, 8], children=[water_surface(0.05, 8)]))
+    children.append(obj("PlayerLine", pid + "_line", tag="PlayerLine", components=[comp("WaypointPath", {"loop": False})],
+                        children=[obj("P%d" % k, pos=on(surface, q)) for k, q in enumerate(line)]))
+    children += arena_course_dressing(course, surface, line, lv["seed"])
+    start = arena_courses.START
+    out["arena"].append({
+        "level": obj("ArenaLevel%02d" % (idx + 1), pid, active=False, children=children),
+        "spawn": {"position": on(ground, start, 0.35), "rotation": yaw_quat(0)},
+        "course": course_id, "fxAt": on(ground, arena_courses.FINISH)})
+
+
+def arena_pond(course, rng):
+    """The spot of the floor farthest from the line, walls and finish, picked from a grid."""
+    best, spot = -1.0, (0.0, 0.0)
+    pts = [(x, z) for (x, z, _, _, _) in course.samples[::3]]
+    for i in range(-50, 51, 4):
+        for k in range(-50, 51, 4):
+            d = min(math.hypot(i - x, k - z) for (x, z) in pts)
+            d = min(d, math.hypot(i - arena_courses.FINISH[0], k - arena_courses.FINISH[1]))
+            d += rng.uniform(0, 0.5)  # ties broken by the level's seed
+            if d > best:
+                best, spot = d, (float(i), float(k))
+    return spot
+
+
+def arena_course_dressing(course, surface, line, seed):
+    """What lines the course on each ground, shown while that ground is chosen: on snow the ruts
+    of earlier rides and drifts heaped on the verges, hedges along the straights on grass, rocks
+    by the line in the desert."""
+    out = []
+    rrng = random.Random(seed * 7919 + 3)
     ruts = Scenery()
-    rrng = random.Random(lv["seed"] * 7919 + 3)
+    # A road ridden on two laps keeps one set of ruts.
+    pressed = set()
+
+    def fresh(p):
+        cell = (int(p[0] // 2), int(p[1] // 2))
+        if cell in pressed:
+            return False
+        pressed.add(cell)
+        return True
     for (ax, az), (bx, bz) in zip(line, line[1:]):
         seg = math.hypot(bx - ax, bz - az)
         yaw = math.degrees(math.atan2(bx - ax, bz - az))
         for k in range(max(1, int(seg / 4))):
             f = (k + 0.5) / max(1, int(seg / 4))
             c = (ax + (bx - ax) * f, az + (bz - az) * f)
+            if not fresh(c):
+                continue
             for lat in (-1.1, -0.35, 0.45, 1.2):
                 p = offset(c, yaw, lat + rrng.uniform(-0.1, 0.1))
-                ruts.add(ground, "rut", "SnowRut", p[0], p[1], yaw + rrng.uniform(-4, 4), 1.0, radius=0)
-    children = [obj("Ruts", components=[ruts.component(("ArenaGround", "arena_snow"))]),
-        obj("Course", course_id, components=[comp("TrackCheckpoints", {"carTransformList": [None]})],
-            children=[obj("Checkpoints", children=cps)]),
-        trigger("Finish", "Finish", on(ground, (0, 50)), [16, 8, 3], 0, children=[
-            obj("Arch", components=[comp("Renderer", {"mesh": "arch", "sharedMaterials": ["Finish"]})])]),
-        trigger("Pond", "water", on(ground, (rng.choice([-1, 1]) * 52, -10)), [8, 3, 8],
-                children=[water_surface(0.05, 8)]),
-        player_line(ground, pid, line),
-    ]
-    out["arena"].append({
-        "level": obj("ArenaLevel%02d" % (idx + 1), pid, active=False, children=children),
-        "spawn": {"position": on(ground, (0, -48), 0.35), "rotation": yaw_quat(0)},
-        "course": course_id, "fxAt": on(ground, (0, 50))})
+                ruts.add(surface, "rut", "SnowRut", p[0], p[1], yaw + rrng.uniform(-4, 4), 1.0, radius=0)
+    out.append(obj("Ruts", components=[ruts.component(("ArenaGround", "arena_snow"))]))
+    # A tyre wall along the top of every banked turn: the bank wears the floor's ground, and the
+    # wall is what shows a rider from afar where it rises and how far it turns.
+    tyres = Scenery()
+    for sl in course.slabs:
+        if sl.kind != "bank" or abs(sl.euler[2]) < arena_courses.BANK_ROLL - 0.1:
+            continue
+        edges = []
+        for side in (-1, 1):
+            d = sl.size[0] / 2 - 0.7
+            edges.append((sl.top[1] + side * d * sl.ex[1], side * d))
+        _, d = max(edges)
+        k = -sl.size[2] / 2 + 0.75
+        while k < sl.size[2] / 2:
+            x = sl.top[0] + d * sl.ex[0] + k * sl.ez[0]
+            z = sl.top[2] + d * sl.ex[2] + k * sl.ez[2]
+            tyres.add(surface, "tyres", "TyreStripe", x, z, sl.euler[1] + 90, 1.0, radius=0, sink=0.1)
+            k += 1.5
+    out.append(obj("BankTyres", components=[tyres.component()]))
+    # Along the verges of the flat stretches, kept off every part of the course and its slabs.
+    pts = [(x, z) for (x, z, _, _, _) in course.samples[::2]]
+    cells = {}
+    for (x, z) in pts:
+        cells.setdefault((int(x // 10), int(z // 10)), []).append((x, z))
+
+    def clear(x, z, r):
+        if max(abs(x), abs(z)) > 58 or course.height(x, z) > course.floor + 0.05:
+            return False
+        if math.hypot(x - arena_courses.FINISH[0], z - arena_courses.FINISH[1]) < 12:
+            return False
+        for i in (-1, 0, 1):
+            for k in (-1, 0, 1):
+                for (px, pz) in cells.get((int(x // 10) + i, int(z // 10) + k), ()):
+                    if math.hypot(x - px, z - pz) < 4.5 + r:
+                        return False
+        return True
+    verges = {"arena_green": [("hedge", "Hedge", 6.5, 4.1, 0.0)],
+              "arena_snow": [("snowbank", "Drift", 6.0, 3.2, 0.0)],
+              "arena_desert": [("rock", "RockSand", 7.0, 5.5, 0.6), ("rock", "RockLight", 9.0, 9.0, 0.8)]}
+    vrng = random.Random(seed * 7919 + 5)
+    for texture, rows in verges.items():
+        scn = Scenery()
+        for (model, mat, lat, step, jitter) in rows:
+            last = -1e9
+            for (x, z, h, s, kind) in course.samples:
+                if kind or course.feature_at(s, 3.0) or s - last < step:
+                    continue
+                last = s
+                for side in (-1, 1):
+                    p = offset((x, z), h, side * (lat + vrng.uniform(-jitter, jitter) * 2))
+                    if not clear(p[0], p[1], 1.0):
+                        continue
+                    yaw = h - 90 if model == "hedge" else vrng.uniform(0, 360)
+                    size = 1.0 if model == "hedge" else vrng.uniform(0.8, 1.6)
+                    scn.add(surface, model, mat, p[0], p[1], yaw, size, radius=0, sink=0.05 if model != "hedge" else 0.0)
+        out.append(obj("Verges_" + texture.split("_")[1].capitalize(), components=[scn.component(("ArenaGround", texture))]))
+    return out
 
 
 def challenge_level(idx, lv, out):
@@ -840,6 +933,16 @@ def arena_dressing(ground, floor):
     # The chosen ground all round outside the walls (the floor inside is the walls' own).
     for k, (x, z, sx, sz) in enumerate(((0, 126, 380, 128), (0, -126, 380, 128), (126, 0, 128, 124), (-126, 0, 128, 124))):
         out.append(obj("Surround%d" % k, pos=[x, floor + 0.05, z], scale=[sx, 0.02, sz],
+                       components=[comp("Renderer", {"mesh": "box", "sharedMaterials": ["ArenaGround"]})]))
+    # The ground's rim rises to the skyline beyond the flat surround: a slope of the chosen
+    # ground over it, so no strip of bare earth shows between the hills.
+    rise = math.degrees(math.atan2(ground.rim, 40.0))
+    run = math.hypot(40.0, ground.rim) + 2
+    for k, yaw in enumerate((0, 180, 90, -90)):
+        h = math.radians(yaw)
+        mid = ground.half - 20
+        out.append(obj("Rim%d" % k, pos=[math.sin(h) * mid, floor + ground.rim / 2 + 0.2, math.cos(h) * mid],
+                       euler=[-rise, yaw, 0], scale=[ground.size + 20, 0.1, run],
                        components=[comp("Renderer", {"mesh": "box", "sharedMaterials": ["ArenaGround"]})]))
     looks = {
         "arena_green": {"edge": ("hedge", "Hedge", 4.1, 1.0), "trees": [("tree_round", "Leaf"), ("tree_round", "LeafLight"), ("tree", "Pine")],

@@ -101,8 +101,12 @@ Col shade(TextureKind k, float u, float v) {
             return scale(mix({0.78f, 0.66f, 0.43f}, {0.9f, 0.8f, 0.58f}, n), 0.92f + 0.08f * dune + 0.08f * noise(u, v, 128, 72));
         }
         case TextureKind::Snow: {
-            float n = fbm(u, v, 4, 4, 81);
-            return mix({0.82f, 0.87f, 0.94f}, {0.97f, 0.98f, 1.0f}, n);
+            // Wind ripples, blue hollows and a fine grain: snow that holds the light, not paper.
+            float n = fbm(u, v, 4, 5, 81);
+            float ripple = 0.5f + 0.5f * std::sin((u * 9 + v * 3 + n * 2.5f) * 2 * 3.14159265f);
+            float grain = noise(u, v, 128, 82);
+            Col c = mix({0.72f, 0.78f, 0.9f}, {0.97f, 0.98f, 1.0f}, std::clamp(n * 1.3f - 0.15f, 0.0f, 1.0f));
+            return scale(c, 0.92f + 0.05f * ripple + 0.05f * grain);
         }
         case TextureKind::Wood: {
             float plank = std::floor(u * 4);

@@ -58,6 +58,11 @@ CASES = [
 ]
 
 
+# Shots taken at another moment than --frames: 15 s into an arena run a checkpoint's bar crosses
+# the sky; 20 s in, the bike is in a banked turn with the ground and skyline in view.
+FRAMES = {"arena_green": 1200, "arena_snow": 1200, "arena_desert": 1200}
+
+
 def shoot(game, args, out, frames):
     env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy")
     env.setdefault("LP_NUM_THREADS", "8")
@@ -82,7 +87,7 @@ def main():
         path = os.path.join(args.out, name + ".png")
         if os.path.exists(path):
             os.remove(path)
-        code, err = shoot(args.game, extra, path, args.frames)
+        code, err = shoot(args.game, extra, path, FRAMES.get(name, args.frames))
         if not os.path.exists(path):
             if name == CASES[0][0] and "window" in err.lower():
                 print("skipped: the window could not be made:", err.strip().splitlines()[-1:])
