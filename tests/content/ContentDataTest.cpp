@@ -88,8 +88,8 @@ int layerAt(const dl::Terrain& t, dl::Vec3 p) {
     return best;
 }
 
-// Each race level's own track is worn into the terrain: its line runs on ground, the rough lies
-// beside it, and its pond is painted as water.
+// Each race level's own track is worn into the terrain: its line runs on ground (or through the
+// water of a ford), the rough lies beside it, and its pond is painted as water.
 TEST(ContentDataTest, EachRaceTrackIsPaintedOnTheTerrain) {
     for (int level = 0; level < 13; ++level) {
         SCOPED_TRACE("race level " + std::to_string(level + 1));
@@ -105,14 +105,22 @@ TEST(ContentDataTest, EachRaceTrackIsPaintedOnTheTerrain) {
         ASSERT_GE(pts.size(), 10u);
         dl::Terrain* t = dl::Terrain::activeAt(pts[0]);
         ASSERT_NE(t, nullptr);
-        int onGround = 0, rough = 0;
-        for (auto& p : pts) {
-            onGround += layerAt(*t, p) == 3;
-            // 18 units to either side of the line is off the track (one side may hold the pond).
+        int onGround = 0, inWater = 0, rough = 0;
+        for (size_t i = 0; i < pts.size(); ++i) {
+            dl::Vec3 p = pts[i];
+            int layer = layerAt(*t, p);
+            onGround += layer == 3;
+            inWater += layer == 0;
+            // 18 units to either side, square to the line, is off the track (one side may hold the pond).
+            dl::Vec3 along = pts[std::min(i + 1, pts.size() - 1)] - pts[i > 0 && i + 1 == pts.size() ? i - 1 : i];
+            along.y = 0;
+            dl::Vec3 side = dl::Vec3{along.z, 0, -along.x}.normalized() * 18.0f;
             auto isRough = [&](dl::Vec3 q) { int l = layerAt(*t, q); return l == 1 || l == 2; };
-            rough += isRough(p + dl::Vec3{18, 0, 0}) || isRough(p - dl::Vec3{18, 0, 0});
+            rough += isRough(p + side) || isRough(p - side);
         }
-        EXPECT_GE(onGround, static_cast<int>(pts.size()) - 2);
+        // A ford is a few points of water; the rest is the worn track.
+        EXPECT_LE(inWater, 3);
+        EXPECT_GE(onGround + inWater, static_cast<int>(pts.size()) - 2);
         EXPECT_GE(rough, static_cast<int>(pts.size()) * 9 / 10);
         dl::Collider* pond = g.volume("water");
         ASSERT_NE(pond, nullptr);
