@@ -584,7 +584,8 @@ class PathGround(Ground):
     def paint_with(self, x, z, d, s):
         t = self.track
         for (px, pz, pr, _) in self.ponds:
-            if math.hypot(x - px, z - pz) < pr:
+            # Wider than the water by a muddy rim, so a small pond still shows on the paint's grid.
+            if math.hypot(x - px, z - pz) < pr + 2.0:
                 return [1.0, 0.0, 0.0, 0.0]
         if self.ford_at(x, z) < 3.5:
             return [1.0, 0.0, 0.0, 0.0]
@@ -987,15 +988,15 @@ def plan_race(idx, lv):
         if any(abs(sp - j) < 30 for j in jumps) or t.feature_at(sp)[0] or abs(t.bend(sp)) > 0.02:
             continue
         for sd in (side, -side):
-            q = offset(t.at(sp), t.heading(sp), sd * 19.5)
-            if t.locate(*q)[0] > 19:
+            q = offset(t.at(sp), t.heading(sp), sd * 21.0)
+            if t.locate(*q)[0] > 20.5:
                 pond, side = q, sd
                 break
         if pond:
             break
     if pond is None:
         sys.exit("race level %d: no place for its pond" % (idx + 1))
-    g.ponds.append((pond[0], pond[1], 4.0, 1.2))
+    g.ponds.append((pond[0], pond[1], 2.5, 1.0))
     return {"rng": rng, "track": t, "side": side, "pond": pond, "ground": g, "jumps": jumps}
 
 
@@ -1088,7 +1089,7 @@ def race_level(idx, lv, plan, out):
     confetti_id = pid + "_confettiPos"
     children.append(obj("ConfettiPos", confetti_id, pos=on(ground, fin, 3), euler=[0, t.heading(t.z1), 0]))
     children.append(track_line(ground, pid, t))
-    children.append(pond_volume(ground, plan["pond"], 4.0))
+    children.append(pond_volume(ground, plan["pond"], 2.5))
     for k, sj in enumerate(plan["jumps"]):
         children.append(slab(ground, "Jump%d" % k, t, sj, 11.0, 8.0, rng.uniform(8, 11)))
     zr = t.z0 + 0.3 * (t.z1 - t.z0)
@@ -1129,7 +1130,7 @@ def race_level(idx, lv, plan, out):
     # Its own generator for the scenery, so the level's layout above stays as its seed made it.
     srng = random.Random(lv["seed"] * 7919 + 1)
     back = lv["chaser"]["behind"] + 25 if lv.get("chaser") else 30.0
-    scn = Scenery(keep_off_track(t, t.width + 1.5, [plan["pond"] + (4.0, 0)], back))
+    scn = Scenery(keep_off_track(t, t.width + 1.5, [plan["pond"] + (2.5, 0)], back))
     look = LOOKS[(idx + idx // 4) % len(LOOKS)]
     feature = feature_dressing(ground, t, srng, scn, lv["feature"])
     walls = dress_track(ground, t, srng, scn, RACE_WALL, look, back)

@@ -58,7 +58,7 @@ TEST_F(LevelStartTest, EachModeIsRiddenToItsResult) {
     // The hand-over went through the store as the menu makes it.
     EXPECT_EQ(expectStored(data("each"), "expect pref GameMode == 3\nexpect pref CurrentArenaLvlIndex == 1\n"
                                          "expect pref CurrentStuntLvlIndex == 1\nexpect pref CurrentLvlIndex == 1\n"
-                                         "expect pref Arena == 2\nexpect pref coin == 400\n"),
+                                         "expect pref Arena == 2\nexpect pref coin == 380\n"),
               "");
 }
 

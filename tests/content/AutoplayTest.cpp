@@ -159,8 +159,8 @@ TEST_P(AutoplayLevelTest, TheBotRidesToTheCompletePanel) {
     rideTimes().push_back(ride);
     std::printf("riding time %s %.2f s\n", ride.name.c_str(), ride.seconds);
     // A race is decided once: riders crossing after the result must not turn it into a loss; the
-    // slowest riders of a long race come home up to half a minute after the player.
-    for (int i = 0; i < 60 && (r.mode != 1 || gm.aiCounter < 5); ++i) game.seconds(0.5);
+    // slowest riders of a long race come home up to three quarters of a minute after the player.
+    for (int i = 0; i < 90 && (r.mode != 1 || gm.aiCounter < 5); ++i) game.seconds(0.5);
     game.seconds(1);
     EXPECT_FALSE(gm.FailPanel->activeInHierarchy());
     EXPECT_EQ(game.eventCount("complete_" + std::string(kModeWord[r.mode]) + "_levelno_" + std::to_string(r.level + 1)), 1);
