@@ -942,21 +942,56 @@ def pond_volume(ground, p, radius=6.0):
                    children=[water_surface(round(centre + 0.12 - h(0, 0), 3), radius * 1.7, tilt)])
 
 
-def plan_race(idx, lv):
+def from_start(t):
+    """The racing line from its first point, turned to set off along +z, every 2 units: so two
+    tracks can be laid on each other from the same start."""
+    o, h = t.at(t.z0 + 8), math.radians(t.heading(t.z0 + 8))
+    c, s = math.cos(h), math.sin(h)
+    out = []
+    d = t.z0 + 8
+    while d <= t.z1 + 25:
+        x, z = t.at(d)
+        x, z = x - o[0], z - o[1]
+        out.append((x * c - z * s, x * s + z * c))
+        d += 2.0
+    return out
+
+
+def shared(a, b, near=5.0):
+    """The share of a's points within `near` of one of b's."""
+    grid = {}
+    for p in b:
+        grid.setdefault((int(math.floor(p[0] / near)), int(math.floor(p[1] / near))), []).append(p)
+    n = 0
+    for x, z in a:
+        i, k = int(math.floor(x / near)), int(math.floor(z / near))
+        if any((q[0] - x) ** 2 + (q[1] - z) ** 2 < near * near
+               for di in (-1, 0, 1) for dk in (-1, 0, 1) for q in grid.get((i + di, k + dk), ())):
+            n += 1
+    return n / max(len(a), 1)
+
+
+def plan_race(idx, lv, others=()):
     """A race level's own ground and its track, laid from the level's seed: longer, hillier and
-    tighter through the list, as the catalogue says."""
+    tighter through the list, as the catalogue says, and laid again until it rides unlike the
+    tracks before it (`others`, their lines from their starts)."""
     rng = random.Random(lv["seed"])
     turn = lv["turn"]
     clear = 2 * RACE_WALL + 8
     length = lv["length"]
     half = 0.5 * math.sqrt((RACE_LEAD + length + RACE_RUNOUT) * clear / 0.42) + 60
-    laid = None
-    while laid is None:
+    while True:
         laid = lay_path(rng, length, RACE_LEAD, RACE_RUNOUT, clear, half, turn, turn * 1.9, lv["straight"], lv["arc"])
-        half *= 1.04  # a roomier square when the line would not fit
-    pts, straights = laid
-    half /= 1.04
-    t = PathTrack(rng, pts, RACE_LEAD, RACE_LEAD + length, 13, [(a, b) for a, b in straights if a > RACE_LEAD + 20 and b < RACE_LEAD + length - 30])
+        if laid is None:
+            half *= 1.04  # a roomier square when the line would not fit
+            continue
+        pts, straights = laid
+        t = PathTrack(rng, pts, RACE_LEAD, RACE_LEAD + length, 13,
+                      [(a, b) for a, b in straights if a > RACE_LEAD + 20 and b < RACE_LEAD + length - 30])
+        mine = from_start(t)
+        if all(shared(mine, o) <= 0.15 and shared(o, mine) <= 0.15 for o in others):
+            break
+    t.line_from_start = mine
     g = PathGround(rng, t, 2 * half, 5.0, 6.0, 40.0, lv["hills"])
     g.bed_follow = 0.6
     g.berm_from, g.berm = RACE_WALL + 2, 5.0
@@ -1427,8 +1462,11 @@ def build():
     # Each race level has a ground of its own, shaped from its own seed.
     for _ in range(12):
         rng.random()  # the draws a shared race ground once took: the other grounds stay as they were
+    laid = []
     for i, lv in enumerate(cat["race"]):
-        race_level(i, lv, plan_race(i, lv), out)
+        plan = plan_race(i, lv, laid)
+        laid.append(plan["track"].line_from_start)
+        race_level(i, lv, plan, out)
 
     stunt_ground = Ground(rng, len(cat["stunt"]) * STUNT_BAND + 130, 0, 80, 30.0, hills=2.0, rim=8)
     stunt_ground.res = 2 * int(stunt_ground.size / 10) + 1
