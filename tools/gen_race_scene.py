@@ -423,6 +423,24 @@ class PathTrack:
         return pieces
 
 
+def simplify(pts, tolerance, longest):
+    """The fewest of `pts` that keep the line within `tolerance` of them, none more than
+    `longest` apart."""
+    out, a = [pts[0]], 0
+    while a < len(pts) - 1:
+        b = a + 1
+        while b + 1 < len(pts):
+            p, q = pts[a], pts[b + 1]
+            L = math.hypot(q[0] - p[0], q[1] - p[1])
+            if L > longest or max(abs((m[0] - p[0]) * (q[1] - p[1]) - (m[1] - p[1]) * (q[0] - p[0])) / L
+                                  for m in pts[a + 1:b + 1]) > tolerance:
+                break
+            b += 1
+        out.append(pts[b])
+        a = b
+    return out
+
+
 def lay_path(rng, length, lead, runout, clear, half, rmin, rmax, smax, arc_max):
     """A line that winds through a square of side 2*half without coming within `clear` of itself
     (so two stretches of track never share a valley): a straight lead-in, then straights and
@@ -615,6 +633,11 @@ class PathGround(Ground):
                 x = i / (self.ares - 1) * self.size - self.half
                 z = k / (self.ares - 1) * self.size - self.half
                 alpha += self.paint_with(x, z, d[k * self.ares + i], s[k * self.ares + i])
+        # A pond smaller than the paint's grid still owns the sample nearest its middle.
+        cell = self.size / (self.ares - 1)
+        for (px, pz, _, _) in self.ponds:
+            i, k = int(round((px + self.half) / cell)), int(round((pz + self.half) / cell))
+            alpha[(k * self.ares + i) * 4:(k * self.ares + i) * 4 + 4] = [1.0, 0.0, 0.0, 0.0]
         return self.terrain_object(id_, name, alpha)
 
 
@@ -772,8 +795,10 @@ def dress_track(ground, track, rng, scn, wall, look, back, ahead=45.0, spectator
             scn.add(ground, "fence", "FenceWood", p[0], p[1], h + 90, 1.0, radius=0)
     # The treeline: rows on the bank behind each wall, and across both ends.
     trees = look["trees"]
+    # One row where the valleys of a winding track lie side by side, two on a ground to itself.
+    rows = (wall + 3.5,) if isinstance(track, PathTrack) else (wall + 3.5, wall + 9.5)
     for side in (-1, 1):
-        for row, lat in enumerate((wall + 3.5, wall + 9.5)):
+        for row, lat in enumerate(rows):
             z = z_from - 10 + rng.uniform(0, 4)
             while z < z_to + 10:
                 model, mat = trees[rng.randrange(len(trees))]
@@ -979,20 +1004,26 @@ def plan_race(idx, lv, others=()):
     turn = lv["turn"]
     clear = 2 * RACE_WALL + 8
     length = lv["length"]
-    half = 0.5 * math.sqrt((RACE_LEAD + length + RACE_RUNOUT) * clear / 0.42) + 60
+    # As small a square as the line fits in: the ground's size is what loading a race costs.
+    half = 0.5 * math.sqrt((RACE_LEAD + length + RACE_RUNOUT) * clear / 0.5) + 45
     while True:
         laid = lay_path(rng, length, RACE_LEAD, RACE_RUNOUT, clear, half, turn, turn * 1.9, lv["straight"], lv["arc"])
         if laid is None:
             half *= 1.04  # a roomier square when the line would not fit
             continue
         pts, straights = laid
+        # The ground is cut to the track's own extent, its centre on the ground's.
+        xs, zs = [p[0] for p in pts], [p[1] for p in pts]
+        mx, mz = (min(xs) + max(xs)) / 2, (min(zs) + max(zs)) / 2
+        pts = [(x - mx, z - mz) for x, z in pts]
+        extent = max(max(xs) - min(xs), max(zs) - min(zs)) / 2 + RACE_WALL + 26
         t = PathTrack(rng, pts, RACE_LEAD, RACE_LEAD + length, 13,
                       [(a, b) for a, b in straights if a > RACE_LEAD + 20 and b < RACE_LEAD + length - 30])
         mine = from_start(t)
         if all(shared(mine, o) <= 0.15 and shared(o, mine) <= 0.15 for o in others):
             break
     t.line_from_start = mine
-    g = PathGround(rng, t, 2 * half, 5.0, 6.0, 40.0, lv["hills"])
+    g = PathGround(rng, t, 2 * extent, 7.0, 12.0, 40.0, lv["hills"])
     g.bed_follow = 0.6
     g.berm_from, g.berm = RACE_WALL + 2, 5.0
     # The longest straights carry the jumps and the ford; the feature takes the middle stretch.
@@ -1111,11 +1142,14 @@ def race_level(idx, lv, plan, out):
         sid = "%s_start%d" % (pid, s)
         children.append(obj("AIStart%d" % s, sid, pos=on(ground, p), euler=[0, yaw0, 0]))
         starts.append(ref(sid))
-        wps = []
-        n = int(round((t.z1 + 15 - t.z0 - 10) / 10.0))
-        for k in range(n + 1):
-            sk = t.z0 + 10 + k * (t.z1 + 5 - t.z0) / n
-            wps.append(obj("WP%d" % (k + 1), pos=on(ground, offset(t.at(sk), t.heading(sk), lane))))
+        # Close together round the bends, far apart along the straights.
+        lane_pts = []
+        sk = t.z0 + 10
+        while sk < t.z1 + 15:
+            lane_pts.append(offset(t.at(sk), t.heading(sk), lane))
+            sk += 2.5
+        lane_pts.append(offset(t.at(t.z1 + 15), t.heading(t.z1 + 15), lane))
+        wps = [obj("WP%d" % (k + 1), pos=on(ground, q)) for k, q in enumerate(simplify(lane_pts, 0.5, 40.0))]
         path_id = "%s_path%d" % (pid, s)
         children.append(obj("Path%d" % s, path_id, components=[comp("WaypointPath", {"loop": False})], children=wps))
         paths.append(ref(path_id))
@@ -1123,7 +1157,9 @@ def race_level(idx, lv, plan, out):
     fin = t.at(t.z1)
     confetti_id = pid + "_confettiPos"
     children.append(obj("ConfettiPos", confetti_id, pos=on(ground, fin, 3), euler=[0, t.heading(t.z1), 0]))
-    children.append(track_line(ground, pid, t))
+    # The racing line: points as close as its bends need, up to 16 units apart on the straights.
+    line = simplify(t.points(2.0, t.z0 + 8, t.z1 + 25), 0.25, 16.0)
+    children.append(player_line(ground, pid, line))
     children.append(pond_volume(ground, plan["pond"], 2.5))
     for k, sj in enumerate(plan["jumps"]):
         children.append(slab(ground, "Jump%d" % k, t, sj, 11.0, 8.0, rng.uniform(8, 11)))
