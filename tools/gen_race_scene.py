@@ -398,7 +398,7 @@ class PathTrack:
         return None, 0.0
 
     def wall_pieces(self, lateral, z_from, z_to):
-        """The wall `lateral` units beside the line as few straight pieces as keep within a unit
+        """The wall `lateral` units beside the line as few straight pieces as keep within two units
         of it: one piece along a straight, short ones round a tight bend."""
         s = z_from
         pts = []
@@ -415,7 +415,7 @@ class PathTrack:
                 if L < 1e-6:
                     break
                 dev = max(abs((m[0] - p[0]) * (q[1] - p[1]) - (m[1] - p[1]) * (q[0] - p[0])) / L for m in pts[a + 1:b + 1])
-                if dev > 1.0:
+                if dev > 2.0:
                     break
                 b += 1
             pieces.append((pts[a], pts[b]))
