@@ -803,7 +803,9 @@ def dress_track(ground, track, rng, scn, wall, look, back, ahead=45.0, spectator
             while z < z_to + 10:
                 model, mat = trees[rng.randrange(len(trees))]
                 p = offset(track.at(z), track.heading(z), side * (lat + rng.uniform(-1.5, 1.5)))
-                scn.add(ground, model, mat, p[0], p[1], rng.uniform(0, 360), rng.uniform(0.85, 1.45), radius=0)
+                # A village's cottages stand where the trees would, in sight of the track.
+                if not (isinstance(track, PathTrack) and track.feature_at(z)[0] == "village"):
+                    scn.add(ground, model, mat, p[0], p[1], rng.uniform(0, 360), rng.uniform(0.85, 1.45), radius=0)
                 z += rng.uniform(5.0, 8.0) + 2 * row
     for z, dz in ((z_from, -1), (z_to, 1)):
         h = track.heading(z)
@@ -1108,8 +1110,8 @@ def feature_dressing(ground, t, srng, scn, kind):
             while s < b:
                 h = t.heading(s)
                 for side in (-1, 1):
-                    p = offset(t.at(s), h, side * (RACE_WALL + srng.uniform(6, 9)))
-                    if t.locate(*p)[0] > RACE_WALL + 4:
+                    p = offset(t.at(s), h, side * (RACE_WALL + srng.uniform(4.5, 6)))
+                    if t.locate(*p)[0] > RACE_WALL + 3.5:
                         objs.append(house("House%d" % k, ground, p, h + srng.uniform(-8, 8), srng))
                         k += 1
                     q = offset(t.at(s + 6), h, side * (t.width + 4))
