@@ -124,7 +124,10 @@ void AutoplayBot::drive(dl::GameObject& bike, const std::vector<dl::Vec3>& line)
         float dist = flatDistance(pos, p);
         // Behind counts only nearby, so a line that doubles back is still ridden round.
         bool behind = (pos - p).dot(along) > 0 && dist < lookAhead * 1.5f;
-        if (dist < reachRadius || behind) ++lineIndex;
+        // Nearer the next point than this one: run wide of a bend, it is past this one, and
+        // turning back for it would only circle it.
+        bool overshot = flatDistance(pos, next) < dist;
+        if (dist < reachRadius || behind || overshot) ++lineIndex;
         else break;
     }
     // Steer for the first point at least lookAhead away.
@@ -140,7 +143,9 @@ void AutoplayBot::drive(dl::GameObject& bike, const std::vector<dl::Vec3>& line)
     float speed = moto->speed();
     float turn = std::max(std::fabs(err), bend * 0.5f);
 
-    moto->steer = std::clamp(err * steerGain, -1.0f, 1.0f);
+    // In steps of a twentieth, as a hand holds the bars: the same steer for frames on end
+    // through a long bend.
+    moto->steer = std::round(std::clamp(err * steerGain, -1.0f, 1.0f) * 20.0f) / 20.0f;
     moto->brake = false;
     moto->boost = false;
     if (turn > 0.6f && speed > cornerSpeed) {

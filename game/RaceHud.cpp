@@ -49,6 +49,11 @@ void RaceHud::setText(dl::Text* t, const char* s) {
     if (t && t->text != s) t->text = s;
 }
 
+float RaceHud::alongOf(size_t slot, dl::Vec3 p) {
+    if (slot >= static_cast<size_t>(kTrackedRiders)) return line_.nearest(p).along;
+    return line_.nearest(p, lineHints_[slot]).along;
+}
+
 void RaceHud::start() {
     GameManager* gm = GameManager::Instance.get();
     mode_ = gm ? gm->gameMode : 0;
@@ -113,13 +118,13 @@ void RaceHud::updateCounter() {
         for (size_t i = 0; label && !label->text.empty() && i < gm->aiNames.size(); ++i)
             if (gm->aiNames[i] == label->text) { place = static_cast<int>(i) + 1; playerHome = true; break; }
         if (!playerHome && bike) {
-            float mine = line_.empty() ? 0 : line_.nearest(bike->position()).along;
+            float mine = line_.empty() ? 0 : alongOf(0, bike->position());
             int ahead = 0;
-            for (const auto& r : gm->spawnedRiders) {
-                dl::GameObject* rider = r.get();
+            for (size_t i = 0; i < gm->spawnedRiders.size(); ++i) {
+                dl::GameObject* rider = gm->spawnedRiders[i].get();
                 if (!rider) continue;
                 if (!rider->getComponent<AI_Path>()) ++ahead;  // home already
-                else if (!line_.empty() && line_.nearest(rider->position()).along > mine) ++ahead;
+                else if (!line_.empty() && alongOf(i + 1, rider->position()) > mine) ++ahead;
             }
             place = ahead + 1;
         }
@@ -142,11 +147,13 @@ void RaceHud::updateProgress() {
         marker->rect.anchorMin.x = marker->rect.anchorMax.x = f;
     };
     dl::GameObject* bike = gm->m_selectedPlayer.get();
-    if (!progressMarkers.empty() && bike) place(progressMarkers[0], finished_ ? 1.0f : line_.progress(bike->position()));
+    float length = line_.length();
+    auto progressOf = [&](size_t slot, dl::Vec3 p) { return length > 0 ? alongOf(slot, p) / length : 0.0f; };
+    if (!progressMarkers.empty() && bike) place(progressMarkers[0], finished_ ? 1.0f : progressOf(0, bike->position()));
     for (size_t i = 0; i + 1 < progressMarkers.size() && i < gm->spawnedRiders.size(); ++i) {
         dl::GameObject* rider = gm->spawnedRiders[i].get();
         if (!rider) continue;
-        place(progressMarkers[i + 1], rider->getComponent<AI_Path>() ? line_.progress(rider->position()) : 1.0f);
+        place(progressMarkers[i + 1], rider->getComponent<AI_Path>() ? progressOf(i + 1, rider->position()) : 1.0f);
     }
 }
 

@@ -80,6 +80,11 @@ private:
     float raceClock_ = 0;
     dl::Color nitroColor_;
     PlayerLine line_;
+    // Where along the line each rider was last found (0 the player, then the spawned riders), so
+    // each frame searches only round there.
+    static constexpr int kTrackedRiders = 8;
+    int lineHints_[kTrackedRiders] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    float alongOf(size_t slot, dl::Vec3 p);
     char buf_[32] = {};
     void setText(dl::Text* t, const char* s);
 };

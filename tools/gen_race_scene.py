@@ -10,11 +10,14 @@ the catalogue leaves open (the winding of a track, where ponds and mud lie, the 
 comes from the level's seed, so the same inputs always give the same file. Adding a level is adding
 an entry to the catalogue and running this script.
 
-The race and stunt levels of a mode share one terrain, their tracks side by side: the heightfield
-is shaped so each track bed is level across and rolls gently along, with hills and ponds beside
-it, and the alphamap is painted "Ground" on the track, worn verges, "Grass" or "RockGrass" in the
-rough and "Water" in the ponds. Challenge levels each carry a terrain of their own with steeper
-ground. Every level carries its "PlayerLine", the racing line the autoplay bot rides.
+Each race level carries a ground of its own, sized to its track: a line laid from the level's seed
+that turns both ways without coming back near itself, over hills, with jumps on its long straights
+and one feature (a ford, a canyon, a forest, a village). The stunt levels share one terrain, their
+tracks side by side, with kickers, gaps, bumps and beams on them. Each heightfield is shaped so a
+track bed is level across and rolls gently along, with hills and ponds beside it, and the alphamap
+is painted "Ground" on the track, worn verges, "Grass" or "RockGrass" in the rough and "Water" in
+the ponds and fords. Challenge levels each carry a terrain of their own with steeper ground. Every
+level carries its "PlayerLine", the racing line the autoplay bot rides.
 
 Every level also stands in a valley of its own: walls the bike cannot pass on both sides and at
 both ends (on the race ground the ground banks up behind them), fences along them and a treeline on the bank,
@@ -160,6 +163,30 @@ class Track:
     def heading(self, z):
         return math.degrees(math.atan2(self.slope(z), 1.0))
 
+    def at(self, z):
+        return (self.cx(z), z)
+
+    def bend(self, z):
+        """Which way and how sharply the line turns at z (positive towards +x)."""
+        return self.slope(z + 2) - self.slope(z - 2)
+
+    def advance(self, z, dist):
+        return z + dist * math.cos(math.radians(self.heading(z)))
+
+    def locate(self, x, z):
+        return self.lateral(x, z), z
+
+    def near(self, x, z):
+        return abs(x - self.x_base) <= self.amp * 2 + 60
+
+    def wall_pieces(self, lateral, z_from, z_to):
+        # Long straight pieces: each wall is a body the physics keeps, and the winding is gentle
+        # enough for 48 units a piece.
+        n = max(2, int(math.ceil((z_to - z_from) / 48.0)))
+        pts = [offset(self.at(z_from + k * (z_to - z_from) / n), self.heading(z_from + k * (z_to - z_from) / n), lateral)
+               for k in range(n + 1)]
+        return list(zip(pts, pts[1:]))
+
 
 class Ground:
     """A heightfield being shaped (heights in units) and painted (layer weights), then written as
@@ -194,24 +221,24 @@ class Ground:
         # stand still at the start.
         zc = min(max(z, track.z0 + 15), track.z1 + 20)
         swell = track.swell * (1 - math.cos((zc - track.z0 - 15) * track.swell_k))
-        return 2.0 + self.bed_follow * (self.base(track.cx(zc), zc) - 2.0) + swell
+        return 2.0 + self.bed_follow * (self.base(*track.at(zc)) - 2.0) + swell
 
     def nearest(self, x, z):
-        best, bt = 1e9, None
+        best, bt, bs = 1e9, None, 0.0
         for t in self.tracks:
-            if abs(x - t.x_base) > t.amp * 2 + 60:
+            if not t.near(x, z):
                 continue
-            d = t.lateral(x, z)
+            d, s = t.locate(x, z)
             if d < best:
-                best, bt = d, t
-        return best, bt
+                best, bt, bs = d, t, s
+        return best, bt, bs
 
     def height(self, x, z):
         h = self.base(x, z)
-        d, t = self.nearest(x, z)
+        d, t, s = self.nearest(x, z)
         if t is not None:
             w = smoothstep(t.width + 2, t.width + 14, d)
-            h = self.bed(t, z) * (1 - w) + h * w
+            h = self.bed(t, s) * (1 - w) + h * w
             if self.berm_from is not None:
                 h += self.berm * smoothstep(self.berm_from, self.berm_from + 18, d)
         for (px, pz, pr, depth) in self.ponds:
@@ -245,7 +272,7 @@ class Ground:
         for (px, pz, pr, _) in self.ponds:
             if math.hypot(x - px, z - pz) < pr:
                 return [1.0, 0.0, 0.0, 0.0]
-        d, t = self.nearest(x, z)
+        d, t, _ = self.nearest(x, z)
         if t is not None and d < t.width - 1:
             return [0.0, 0.0, 0.0, 1.0]
         rock = 1.0 if self.base(x, z) > 2.0 + self.hills * 1.1 else 0.0
@@ -262,6 +289,9 @@ class Ground:
                 x = i / (self.ares - 1) * self.size - self.half
                 z = k / (self.ares - 1) * self.size - self.half
                 alpha += self.paint(x, z)
+        return self.terrain_object(id_, name, alpha)
+
+    def terrain_object(self, id_, name, alpha):
         data = {
             "size": [self.size, self.ymax, self.size],
             "heightmapResolution": self.res,
@@ -273,6 +303,343 @@ class Ground:
         }
         return obj(name, id_, pos=[-self.half, 0, -self.half],
                    components=[comp("Terrain", {"terrainData": data})])
+
+
+class PathTrack:
+    """A track laid as a line of its own that turns either way, sampled every STEP units of its
+    length from the lead-in behind the start to the run-out past the finish. Its distances along
+    the line play the part a straight track's z does: z0 is the start, z1 the finish."""
+
+    STEP = 2.0
+
+    def __init__(self, rng, pts, z0, z1, width, straights):
+        self.pts = pts
+        self.z0, self.z1 = z0, z1
+        self.width = width
+        self.straights = straights  # (from, to) distances of the straight pieces past the start
+        self.total = (len(pts) - 1) * self.STEP
+        self.swell = rng.uniform(0.6, 1.4)
+        self.swell_k = math.tau / rng.uniform(110, 160)
+        self.features = []  # (kind, from, to) stretches of the track with a character of their own
+        xs = [p[0] for p in pts]
+        zs = [p[1] for p in pts]
+        self.box = (min(xs), max(xs), min(zs), max(zs))
+        self.cell = 12.0
+        self.grid = {}
+        for i, (x, z) in enumerate(pts):
+            self.grid.setdefault((int(math.floor(x / self.cell)), int(math.floor(z / self.cell))), []).append(i)
+
+    def at(self, s):
+        f = min(max(s, 0.0), self.total) / self.STEP
+        i = min(int(f), len(self.pts) - 2)
+        t = f - i
+        a, b = self.pts[i], self.pts[i + 1]
+        return (a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t)
+
+    def heading(self, s):
+        a, b = self.at(s - 1.0), self.at(s + 1.0)
+        if s - 1.0 < 0:
+            a, b = self.at(0), self.at(2.0)
+        elif s + 1.0 > self.total:
+            a, b = self.at(self.total - 2.0), self.at(self.total)
+        return math.degrees(math.atan2(b[0] - a[0], b[1] - a[1]))
+
+    def bend(self, s):
+        d = self.heading(s + 3) - self.heading(s - 3)
+        return math.radians((d + 180) % 360 - 180)
+
+    def advance(self, s, dist):
+        return s + dist
+
+    def near(self, x, z):
+        b = self.box
+        return b[0] - 60 <= x <= b[1] + 60 and b[2] - 60 <= z <= b[3] + 60
+
+    def locate(self, x, z, reach=48.0):
+        """The distance from (x, z) to the nearest place on the line and how far along it that
+        place lies; beyond `reach` only that it is at least so far."""
+        c = self.cell
+        n = int(math.ceil(reach / c))
+        ci, ck = int(math.floor(x / c)), int(math.floor(z / c))
+        best, bi = reach * reach, -1
+        for k in range(ck - n, ck + n + 1):
+            for i in range(ci - n, ci + n + 1):
+                for j in self.grid.get((i, k), ()):
+                    p = self.pts[j]
+                    d = (p[0] - x) ** 2 + (p[1] - z) ** 2
+                    if d < best:
+                        best, bi = d, j
+        if bi < 0:
+            return reach, 0.0
+        # Onto the segment either side of the nearest sample.
+        best_d, best_s = math.sqrt(best), bi * self.STEP
+        for j in (bi - 1, bi):
+            if 0 <= j < len(self.pts) - 1:
+                a, b = self.pts[j], self.pts[j + 1]
+                dx, dz = b[0] - a[0], b[1] - a[1]
+                t = min(max(((x - a[0]) * dx + (z - a[1]) * dz) / (dx * dx + dz * dz), 0.0), 1.0)
+                d = math.hypot(a[0] + dx * t - x, a[1] + dz * t - z)
+                if d < best_d:
+                    best_d, best_s = d, (j + t) * self.STEP
+        return best_d, best_s
+
+    def lateral(self, x, z):
+        return self.locate(x, z)[0]
+
+    def points(self, step, z_from=None, z_to=None):
+        z_from = self.z0 if z_from is None else z_from
+        z_to = self.z1 if z_to is None else z_to
+        n = max(1, int(round((z_to - z_from) / step)))
+        return [self.at(z_from + k * (z_to - z_from) / n) for k in range(n + 1)]
+
+    def feature_at(self, s):
+        for kind, a, b in self.features:
+            if a <= s <= b:
+                return kind, min(s - a, b - s)
+        return None, 0.0
+
+    def wall_pieces(self, lateral, z_from, z_to):
+        """The wall `lateral` units beside the line as few straight pieces as keep within two units
+        of it: one piece along a straight, short ones round a tight bend."""
+        s = z_from
+        pts = []
+        while s < z_to:
+            pts.append(offset(self.at(s), self.heading(s), lateral))
+            s += self.STEP
+        pts.append(offset(self.at(z_to), self.heading(z_to), lateral))
+        pieces, a = [], 0
+        while a < len(pts) - 1:
+            b = a + 1
+            while b + 1 < len(pts) and (b + 1 - a) * self.STEP < 240:
+                p, q = pts[a], pts[b + 1]
+                L = math.hypot(q[0] - p[0], q[1] - p[1])
+                if L < 1e-6:
+                    break
+                dev = max(abs((m[0] - p[0]) * (q[1] - p[1]) - (m[1] - p[1]) * (q[0] - p[0])) / L for m in pts[a + 1:b + 1])
+                if dev > 2.0:
+                    break
+                b += 1
+            pieces.append((pts[a], pts[b]))
+            a = b
+        return pieces
+
+
+def simplify(pts, tolerance, longest):
+    """The fewest of `pts` that keep the line within `tolerance` of them, none more than
+    `longest` apart."""
+    out, a = [pts[0]], 0
+    while a < len(pts) - 1:
+        b = a + 1
+        while b + 1 < len(pts):
+            p, q = pts[a], pts[b + 1]
+            L = math.hypot(q[0] - p[0], q[1] - p[1])
+            if L > longest or max(abs((m[0] - p[0]) * (q[1] - p[1]) - (m[1] - p[1]) * (q[0] - p[0])) / L
+                                  for m in pts[a + 1:b + 1]) > tolerance:
+                break
+            b += 1
+        out.append(pts[b])
+        a = b
+    return out
+
+
+def lay_path(rng, length, lead, runout, clear, half, rmin, rmax, smax, arc_max):
+    """A line that winds through a square of side 2*half without coming within `clear` of itself
+    (so two stretches of track never share a valley): a straight lead-in, then straights and
+    arcs, mostly turning the other way from the last, to `length` past the lead-in plus the run-out.
+    Returns the points every PathTrack.STEP units and the straight stretches."""
+    step = PathTrack.STEP
+    skip = int(1.8 * clear / step)  # samples this close along the line are not compared
+    total = lead + length + runout
+    edge = half - 40
+    for attempt in range(60):
+        a0 = rng.uniform(0, 360)
+        x = -math.sin(math.radians(a0)) * edge * 0.7
+        z = -math.cos(math.radians(a0)) * edge * 0.7
+        h = math.radians(a0 + rng.uniform(-30, 30))  # heading into the square
+        pts = [(x, z)]
+        grid = {}
+        straights = []
+        last_turn = rng.choice([-1, 1])
+
+        def fits(cand):
+            base = len(pts)
+            for k, (px, pz) in enumerate(cand):
+                if abs(px) > edge or abs(pz) > edge:
+                    return False
+                gi, gk = int(math.floor(px / clear)), int(math.floor(pz / clear))
+                for dk in (-1, 0, 1):
+                    for di in (-1, 0, 1):
+                        for j in grid.get((gi + di, gk + dk), ()):
+                            if base + k - j > skip:
+                                q = pts[j]
+                                if (q[0] - px) ** 2 + (q[1] - pz) ** 2 < clear * clear:
+                                    return False
+            return True
+
+        def walk(kind, dist, radius, sign):
+            cx, cz, hh = pts[-1][0], pts[-1][1], h
+            out = []
+            for _ in range(int(round(dist / step))):
+                if kind == "arc":
+                    hh += sign * step / radius
+                cx += math.sin(hh) * step
+                cz += math.cos(hh) * step
+                out.append((cx, cz))
+            return out, hh
+
+        def commit(cand):
+            for p in cand:
+                pts.append(p)
+                j = len(pts) - 1
+                # Points enter the grid only once they are far enough back to be compared.
+                grid.setdefault((int(math.floor(p[0] / clear)), int(math.floor(p[1] / clear))), []).append(j)
+
+        # The lead-in runs on past the start, so the grid and the first waypoints lie straight ahead.
+        cand, h = walk("straight", lead + 40, 0, 0)
+        if not fits(cand):
+            continue
+        commit(cand)
+        fails = 0
+        after_arc = False
+        while (len(pts) - 1) * step < total and fails < 40:
+            left = total - (len(pts) - 1) * step
+            # Mostly a straight between two bends, so a rider comes out of one before the next.
+            if rng.random() < (0.8 if after_arc else 0.3):
+                dist = min(rng.uniform(15, smax), left)
+                cand, hh = walk("straight", dist, 0, 0)
+                kind = "straight"
+            else:
+                radius = rng.uniform(rmin, rmax)
+                sign = -last_turn if rng.random() < 0.7 else last_turn
+                ang = math.radians(rng.uniform(35, arc_max))
+                cand, hh = walk("arc", min(ang * radius, left), radius, sign)
+                kind = "arc"
+            if cand and fits(cand):
+                if kind == "straight":
+                    s0 = (len(pts) - 1) * step
+                    if straights and abs(straights[-1][1] - s0) < 1e-6:
+                        straights[-1] = (straights[-1][0], s0 + len(cand) * step)
+                    else:
+                        straights.append((s0, s0 + len(cand) * step))
+                else:
+                    last_turn = sign
+                after_arc = kind == "arc"
+                commit(cand)
+                h = hh
+                fails = 0
+            else:
+                fails += 1
+        if (len(pts) - 1) * step >= total:
+            return pts, straights
+    return None
+
+
+class PathGround(Ground):
+    """The ground of one level whose track is a PathTrack: its heights and paint come from the
+    distance to the line, found once for every sample of the grid by walking out from the line."""
+
+    def __init__(self, rng, track, size, cell, paint_cell, ymax, hills):
+        res = 2 * int(size / cell / 2) + 1
+        super().__init__(rng, size, res, 2 * int(size / paint_cell / 2) + 1, ymax, hills, rim=8)
+        self.tracks = [track]
+        self.track = track
+        self.fords = []  # (x, z, yaw, half-length): a shallow crossing of water across the track
+
+    def field(self, n, reach):
+        """For each sample of an n×n grid over the ground: the distance to the line (at most
+        `reach`) and how far along the line its nearest place lies."""
+        cell = self.size / (n - 1)
+        d2 = [reach * reach] * (n * n)
+        along = [0.0] * (n * n)
+        t = self.track
+        rc = int(reach / cell) + 1
+        s = 0.0
+        while s <= t.total:
+            px, pz = t.at(s)
+            ci, ck = int(round((px + self.half) / cell)), int(round((pz + self.half) / cell))
+            for k in range(max(0, ck - rc), min(n, ck + rc + 1)):
+                dz = k * cell - self.half - pz
+                dz2 = dz * dz
+                row = k * n
+                for i in range(max(0, ci - rc), min(n, ci + rc + 1)):
+                    dx = i * cell - self.half - px
+                    dd = dx * dx + dz2
+                    if dd < d2[row + i]:
+                        d2[row + i] = dd
+                        along[row + i] = s
+            s += 3.0
+        return [math.sqrt(v) for v in d2], along
+
+    def ford_at(self, x, z):
+        best = 1e9
+        for (fx, fz, yaw, hl) in self.fords:
+            h = math.radians(yaw)
+            ux, uz = math.sin(h), math.cos(h)
+            a = (x - fx) * ux + (z - fz) * uz
+            if abs(a) <= hl:
+                best = min(best, abs(-(x - fx) * uz + (z - fz) * ux))
+        return best
+
+    def height_with(self, x, z, d, s):
+        t = self.track
+        h = self.base(x, z)
+        w = smoothstep(t.width + 2, t.width + 14, d)
+        h = self.bed(t, s) * (1 - w) + h * w
+        h += self.berm * smoothstep(self.berm_from, self.berm_from + 18, d)
+        kind, into = t.feature_at(s)
+        if kind == "canyon":
+            # Rock walls close either side, rising off the verge, and dropping again behind.
+            rise = min(1.0, into / 25.0)
+            h += 9.0 * rise * smoothstep(t.width + 1, t.width + 6, d) * (1 - smoothstep(t.width + 13, t.width + 18, d))
+        df = self.ford_at(x, z)
+        if df < 7:
+            h -= 0.45 * (1 - smoothstep(2.5, 7, df))
+        for (px, pz, pr, depth) in self.ponds:
+            dd = math.hypot(x - px, z - pz)
+            if dd < pr + 4:
+                h -= depth * (1 - smoothstep(pr - 2, pr + 4, dd))
+        return max(h, 0.0)
+
+    def paint_with(self, x, z, d, s):
+        t = self.track
+        for (px, pz, pr, _) in self.ponds:
+            # Wider than the water by a muddy rim, so a small pond still shows on the paint's grid.
+            if math.hypot(x - px, z - pz) < pr + 2.0:
+                return [1.0, 0.0, 0.0, 0.0]
+        if self.ford_at(x, z) < 3.5:
+            return [1.0, 0.0, 0.0, 0.0]
+        if d < t.width - 1:
+            return [0.0, 0.0, 0.0, 1.0]
+        kind, _ = t.feature_at(s)
+        rock = 1.0 if kind == "canyon" or self.base(x, z) > 2.0 + self.hills * 1.1 else 0.0
+        if d < t.width + 3:
+            return [0.0, 0.5 * (1 - rock), 0.5 * rock, 0.5]
+        return [0.0, 1.0 - rock, rock, 0.0]
+
+    def build(self):
+        d, s = self.field(self.res, 50.0)
+        self.grid = []
+        for k in range(self.res):
+            for i in range(self.res):
+                x = i / (self.res - 1) * self.size - self.half
+                z = k / (self.res - 1) * self.size - self.half
+                self.grid.append(self.height_with(x, z, d[k * self.res + i], s[k * self.res + i]))
+
+    def terrain(self, id_, name):
+        self.build()
+        d, s = self.field(self.ares, 20.0)
+        alpha = []
+        for k in range(self.ares):
+            for i in range(self.ares):
+                x = i / (self.ares - 1) * self.size - self.half
+                z = k / (self.ares - 1) * self.size - self.half
+                alpha += self.paint_with(x, z, d[k * self.ares + i], s[k * self.ares + i])
+        # A pond smaller than the paint's grid still owns the sample nearest its middle.
+        cell = self.size / (self.ares - 1)
+        for (px, pz, _, _) in self.ponds:
+            i, k = int(round((px + self.half) / cell)), int(round((pz + self.half) / cell))
+            alpha[(k * self.ares + i) * 4:(k * self.ares + i) * 4 + 4] = [1.0, 0.0, 0.0, 0.0]
+        return self.terrain_object(id_, name, alpha)
 
 
 def packed(numbers):
@@ -376,7 +743,8 @@ def keep_off_track(track, clear, ponds=(), back=30.0):
     line all lie inside) from `back` behind the start to the end of the run-out past the finish,
     nor in a pond."""
     def blocked(x, z, r):
-        if track.z0 - back + 4 <= z <= track.z1 + 32 and track.lateral(x, z) < clear + r:
+        d, s = track.locate(x, z)
+        if track.z0 - back + 4 <= s <= track.z1 + 32 and d < clear + r:
             return True
         return any(math.hypot(x - px, z - pz) < pr + 2 + r for (px, pz, pr, _) in ponds)
     return blocked
@@ -409,39 +777,36 @@ def dress_track(ground, track, rng, scn, wall, look, back, ahead=45.0, spectator
     Returns the barrier objects."""
     z_from, z_to = track.z0 - back, track.z1 + ahead
     walls = []
-    # Walls and fences on both sides, following the track's winding in long straight pieces: each
-    # wall is a body the physics keeps, and the winding is gentle enough for 48 units a piece.
-    step = 48.0
-    n = max(2, int(math.ceil((z_to - z_from) / step)))
+    # Walls and fences on both sides, following the track's winding.
     for side in (-1, 1):
-        pts = []
-        for k in range(n + 1):
-            z = z_from + k * (z_to - z_from) / n
-            pts.append(offset((track.cx(z), z), track.heading(z), side * wall))
-        for k in range(n):
-            walls.append(barrier("Wall%s%d" % ("L" if side < 0 else "R", k), pts[k], pts[k + 1], ground))
+        for k, (a, b) in enumerate(track.wall_pieces(side * wall, z_from, z_to)):
+            walls.append(barrier("Wall%s%d" % ("L" if side < 0 else "R", k), a, b, ground))
         z = z_from + 2
         while z < z_to - 2:
             h = track.heading(z)
-            p = offset((track.cx(z), z), h, side * (wall - 1.2))
+            p = offset(track.at(z), h, side * (wall - 1.2))
             scn.add(ground, "fence", "FenceWood", p[0], p[1], h + 90, 1.0, radius=0)
-            z += 4.0 * math.cos(math.radians(h))
+            z = track.advance(z, 4.0)
     for name, z in (("WallStart", z_from), ("WallEnd", z_to)):
         h = track.heading(z)
-        c = (track.cx(z), z)
+        c = track.at(z)
         walls.append(barrier(name, offset(c, h, -wall), offset(c, h, wall), ground))
         for k in range(int(wall * 2 / 4.1)):
             p = offset(c, h, -wall + 2 + k * 4.1, 1.2 if z == z_from else -1.2)
             scn.add(ground, "fence", "FenceWood", p[0], p[1], h + 90, 1.0, radius=0)
     # The treeline: rows on the bank behind each wall, and across both ends.
     trees = look["trees"]
+    # One row where the valleys of a winding track lie side by side, two on a ground to itself.
+    rows = (wall + 3.5,) if isinstance(track, PathTrack) else (wall + 3.5, wall + 9.5)
     for side in (-1, 1):
-        for row, lat in enumerate((wall + 3.5, wall + 9.5)):
+        for row, lat in enumerate(rows):
             z = z_from - 10 + rng.uniform(0, 4)
             while z < z_to + 10:
                 model, mat = trees[rng.randrange(len(trees))]
-                p = offset((track.cx(z), z), track.heading(z), side * (lat + rng.uniform(-1.5, 1.5)))
-                scn.add(ground, model, mat, p[0], p[1], rng.uniform(0, 360), rng.uniform(0.85, 1.45), radius=0)
+                p = offset(track.at(z), track.heading(z), side * (lat + rng.uniform(-1.5, 1.5)))
+                # A village's cottages stand where the trees would, in sight of the track.
+                if not (isinstance(track, PathTrack) and track.feature_at(z)[0] == "village"):
+                    scn.add(ground, model, mat, p[0], p[1], rng.uniform(0, 360), rng.uniform(0.85, 1.45), radius=0)
                 z += rng.uniform(5.0, 8.0) + 2 * row
     for z, dz in ((z_from, -1), (z_to, 1)):
         h = track.heading(z)
@@ -449,7 +814,7 @@ def dress_track(ground, track, rng, scn, wall, look, back, ahead=45.0, spectator
             lat = -wall - 6
             while lat < wall + 6:
                 model, mat = trees[rng.randrange(len(trees))]
-                p = offset((track.cx(z), z), h, lat, dz * (row + rng.uniform(-1, 1)))
+                p = offset(track.at(z), h, lat, dz * (row + rng.uniform(-1, 1)))
                 scn.add(ground, model, mat, p[0], p[1], rng.uniform(0, 360), rng.uniform(0.85, 1.4), radius=0)
                 lat += rng.uniform(4.5, 7)
     # The rough between the track and the walls.
@@ -458,7 +823,7 @@ def dress_track(ground, track, rng, scn, wall, look, back, ahead=45.0, spectator
     for _ in range(count):
         z = rng.uniform(z_from + 5, z_to - 5)
         lat = rng.choice([-1, 1]) * rng.uniform(track.width + 4, wall - 3)
-        p = offset((track.cx(z), z), track.heading(z), lat)
+        p = offset(track.at(z), track.heading(z), lat)
         r = rng.random()
         if r < 0.18:
             model, mat = trees[rng.randrange(len(trees))]
@@ -471,7 +836,7 @@ def dress_track(ground, track, rng, scn, wall, look, back, ahead=45.0, spectator
         for side in (-1, 1):
             for k in range(4):
                 zz = z - 6 + k * 4
-                p = offset((track.cx(zz), zz), track.heading(zz), side * (track.width + 2.5))
+                p = offset(track.at(zz), track.heading(zz), side * (track.width + 2.5))
                 scn.add(ground, "flag", ("FlagRed", "FlagYellow", "FlagBlue")[k % 3], p[0], p[1], track.heading(zz), 1.0, radius=0.3)
     # People watching from behind the flags, facing the track.
     if spectators:
@@ -482,13 +847,13 @@ def dress_track(ground, track, rng, scn, wall, look, back, ahead=45.0, spectator
                     z = rng.uniform(z0, z1)
                     lat = side * (track.width + rng.uniform(5, 9))
                     h = track.heading(z)
-                    p = offset((track.cx(z), z), h, lat)
+                    p = offset(track.at(z), h, lat)
                     scn.add(ground, "spectator", rng.choice(shirts), p[0], p[1], h + (-90 if side > 0 else 90) + rng.uniform(-25, 25),
                             rng.uniform(0.92, 1.08), radius=0.4)
     # Tyre walls on the outside of the sharpest bends.
     if tyres:
         samples = [track.z0 + 20 + k * 5 for k in range(int((track.z1 - track.z0 - 40) / 5))]
-        bends = sorted(samples, key=lambda z: -abs(track.slope(z + 2) - track.slope(z - 2)))
+        bends = sorted(samples, key=lambda z: -abs(track.bend(z)))
         chosen = []
         for z in bends:
             if all(abs(z - c) > 40 for c in chosen):
@@ -496,11 +861,11 @@ def dress_track(ground, track, rng, scn, wall, look, back, ahead=45.0, spectator
             if len(chosen) == tyres:
                 break
         for z in chosen:
-            outside = 1 if track.slope(z + 2) - track.slope(z - 2) < 0 else -1
+            outside = 1 if track.bend(z) < 0 else -1
             for k in range(-5, 6):
                 zz = z + k * 1.5
                 h = track.heading(zz)
-                p = offset((track.cx(zz), zz), h, outside * (track.width + 2.2))
+                p = offset(track.at(zz), h, outside * (track.width + 2.2))
                 scn.add(ground, "tyres", "TyreStripe", p[0], p[1], h + 90, 1.0, radius=0.5)
     return walls
 
@@ -524,10 +889,11 @@ def level_sky(rng, lv, hours, clouds):
 
 # Tracks of one ground lie side by side, this far apart: wide enough that two tracks winding
 # towards each other still leave rough ground between them.
-RACE_BAND = 64.0
 STUNT_BAND = 48.0
 # How far from a track's centre its valley's walls stand: beyond its pond, short of the bank.
-RACE_WALL, STUNT_WALL, CHALLENGE_WALL = 36.0, 32.0, 28.0
+RACE_WALL, STUNT_WALL, CHALLENGE_WALL = 24.0, 32.0, 28.0
+# A race track runs straight this far behind its start (the chaser waits there) and past its finish.
+RACE_LEAD, RACE_RUNOUT = 95.0, 60.0
 
 
 def offset(p, yaw, lateral, ahead=0.0):
@@ -539,11 +905,13 @@ def on(ground, p, lift=0.0):
     return [p[0], round(ground.sample(p[0], p[1]) + lift, 3), p[1]]
 
 
-def finish_gate(ground, track, width, z=None):
+def finish_gate(ground, track, width, z=None, across=None):
+    """The finish: an arch `width` wide over a line across the track, `across` wide (the arch's
+    width unless given: the whole valley where a rider thrown wide must still cross it)."""
     z = track.z1 if z is None else z
-    p = (track.cx(z), z)
+    p = track.at(z)
     # The arch model spans 10 units: stretched to the gate's width.
-    return trigger("Finish", "Finish", on(ground, p), [width, 8, 3], track.heading(z), children=[
+    return trigger("Finish", "Finish", on(ground, p), [across or width, 8, 3], track.heading(z), children=[
         obj("Arch", scale=[width / 10.0, 1, 1], components=[comp("Renderer", {"mesh": "arch", "sharedMaterials": ["Finish"]})])])
 
 
@@ -558,23 +926,23 @@ def track_line(ground, pid, track, step=8.0):
 
 
 def spawn_of(ground, track, lift=0.35):
-    p = (track.cx(track.z0), track.z0)
+    p = track.at(track.z0)
     return {"position": on(ground, p, lift), "rotation": yaw_quat(track.heading(track.z0))}
 
 
-def ramp(ground, name, track, z, rng, lateral=0.0, length=8.0):
+def ramp(ground, name, track, z, rng, lateral=0.0, length=8.0, width=8.0):
     """A kicker on the track: a tilted slab whose lower edge meets the ground."""
     yaw = track.heading(z)
-    p = offset((track.cx(z), z), yaw, lateral)
+    p = offset(track.at(z), yaw, lateral)
     pitch = rng.uniform(8, 11)
     half = length / 2
     lift = half * math.sin(math.radians(pitch)) + 0.2 * math.cos(math.radians(pitch))
-    return solid_box(name, on(ground, p, lift), [8, 0.4, length], [-pitch, yaw, 0], "Wood")
+    return solid_box(name, on(ground, p, lift), [width, 0.4, length], [-pitch, yaw, 0], "Wood")
 
 
 def pond_beside(ground, track, frac, side, lateral, radius=6.0, depth=1.2):
     z = track.z0 + frac * (track.z1 - track.z0)
-    p = offset((track.cx(z), z), track.heading(z), side * lateral)
+    p = offset(track.at(z), track.heading(z), side * lateral)
     ground.ponds.append((p[0], p[1], radius, depth))
     return p
 
@@ -602,41 +970,204 @@ def pond_volume(ground, p, radius=6.0):
                    children=[water_surface(round(centre + 0.12 - h(0, 0), 3), radius * 1.7, tilt)])
 
 
-def plan_race(ground, idx, lv, count):
+def from_start(t):
+    """The racing line from its first point, turned to set off along +z, every 2 units: so two
+    tracks can be laid on each other from the same start."""
+    o, h = t.at(t.z0 + 8), math.radians(t.heading(t.z0 + 8))
+    c, s = math.cos(h), math.sin(h)
+    out = []
+    d = t.z0 + 8
+    while d <= t.z1 + 25:
+        x, z = t.at(d)
+        x, z = x - o[0], z - o[1]
+        out.append((x * c - z * s, x * s + z * c))
+        d += 2.0
+    return out
+
+
+def shared(a, b, near=5.0):
+    """The share of a's points within `near` of one of b's."""
+    grid = {}
+    for p in b:
+        grid.setdefault((int(math.floor(p[0] / near)), int(math.floor(p[1] / near))), []).append(p)
+    n = 0
+    for x, z in a:
+        i, k = int(math.floor(x / near)), int(math.floor(z / near))
+        if any((q[0] - x) ** 2 + (q[1] - z) ** 2 < near * near
+               for di in (-1, 0, 1) for dk in (-1, 0, 1) for q in grid.get((i + di, k + dk), ())):
+            n += 1
+    return n / max(len(a), 1)
+
+
+def plan_race(idx, lv, others=()):
+    """A race level's own ground and its track, laid from the level's seed: longer, hillier and
+    tighter through the list, as the catalogue says, and laid again until it rides unlike the
+    tracks before it (`others`, their lines from their starts)."""
     rng = random.Random(lv["seed"])
-    t = Track(rng, (idx - (count - 1) / 2) * RACE_BAND, lv["length"], lv["bend"], lv["wave"], 13)
-    ground.tracks.append(t)
+    turn = lv["turn"]
+    clear = 2 * RACE_WALL + 8
+    length = lv["length"]
+    # As small a square as the line fits in: the ground's size is what loading a race costs.
+    half = 0.5 * math.sqrt((RACE_LEAD + length + RACE_RUNOUT) * clear / 0.5) + 45
+    while True:
+        laid = lay_path(rng, length, RACE_LEAD, RACE_RUNOUT, clear, half, turn, turn * 1.9, lv["straight"], lv["arc"])
+        if laid is None:
+            half *= 1.04  # a roomier square when the line would not fit
+            continue
+        pts, straights = laid
+        # The ground is cut to the track's own extent, its centre on the ground's.
+        xs, zs = [p[0] for p in pts], [p[1] for p in pts]
+        mx, mz = (min(xs) + max(xs)) / 2, (min(zs) + max(zs)) / 2
+        pts = [(x - mx, z - mz) for x, z in pts]
+        extent = max(max(xs) - min(xs), max(zs) - min(zs)) / 2 + RACE_WALL + 26
+        t = PathTrack(rng, pts, RACE_LEAD, RACE_LEAD + length, 13,
+                      [(a, b) for a, b in straights if a > RACE_LEAD + 20 and b < RACE_LEAD + length - 30])
+        mine = from_start(t)
+        if all(shared(mine, o) <= 0.15 and shared(o, mine) <= 0.15 for o in others):
+            break
+    t.line_from_start = mine
+    g = PathGround(rng, t, 2 * extent, 7.0, 12.0, 40.0, lv["hills"])
+    g.bed_follow = 0.6
+    g.berm_from, g.berm = RACE_WALL + 2, 5.0
+    # The longest straights carry the jumps and the ford; the feature takes the middle stretch.
+    by_length = sorted(t.straights, key=lambda ab: -(ab[1] - ab[0]))
+    # Far enough into its straight for a rider to line up, with room to land before the next bend.
+    jumps = [a + 45 for a, b in by_length[:lv.get("jumps", 1)] if b - a >= 100]
+    if not jumps and by_length and by_length[0][1] - by_length[0][0] >= 60:
+        a, b = by_length[0]
+        jumps = [a + 0.4 * (b - a)]
+    feature = lv["feature"]
+    mid = t.z0 + 0.45 * length
+    if feature == "ford":
+        rest = [ab for ab in t.straights if not any(ab[0] <= j <= ab[1] for j in jumps)] or t.straights
+        a, b = min(rest, key=lambda ab: abs(0.5 * (ab[0] + ab[1]) - mid))
+        sf = max(b - 15, 0.5 * (a + b)) if any(a <= j <= b for j in jumps) else 0.5 * (a + b)
+        p = t.at(sf)
+        g.fords.append((p[0], p[1], t.heading(sf) + 90, RACE_WALL + 12))
+        t.features.append(("ford", sf - 6, sf + 6))
+    else:
+        span = {"canyon": 150, "forest": 220, "village": 160}[feature]
+        t.features.append((feature, mid - span / 2, mid + span / 2))
     side = rng.choice([-1, 1])
-    pond = pond_beside(ground, t, rng.uniform(0.4, 0.6), side, 26)
-    return {"rng": rng, "track": t, "side": side, "pond": pond}
+    # A pond in the rough, on a side with no other stretch of track near, clear of the jumps and
+    # the feature, as near a third of the way as that allows.
+    pond = None
+    spots = sorted(range(int(t.z0) + 60, int(t.z1) - 60, 10), key=lambda sp: abs(sp - (t.z0 + 0.3 * length)))
+    for sp in spots:
+        if any(abs(sp - j) < 30 for j in jumps) or t.feature_at(sp)[0] or abs(t.bend(sp)) > 0.02:
+            continue
+        for sd in (side, -side):
+            q = offset(t.at(sp), t.heading(sp), sd * 21.0)
+            if t.locate(*q)[0] > 20.5:
+                pond, side = q, sd
+                break
+        if pond:
+            break
+    if pond is None:
+        sys.exit("race level %d: no place for its pond" % (idx + 1))
+    g.ponds.append((pond[0], pond[1], 2.5, 1.0))
+    return {"rng": rng, "track": t, "side": side, "pond": pond, "ground": g, "jumps": jumps}
 
 
-def race_level(ground, idx, lv, plan, out):
-    rng, t, side = plan["rng"], plan["track"], plan["side"]
+def house(name, ground, p, yaw, rng):
+    """A cottage of the village: walls and a pitched roof, seen from the track, never reached."""
+    w, d, hgt = rng.uniform(5, 7), rng.uniform(4, 5.5), rng.uniform(2.8, 3.6)
+    y = min(ground.sample(p[0], p[1]), ground.sample(*offset(p, yaw, w / 2)), ground.sample(*offset(p, yaw, -w / 2)))
+    roof = d / math.sqrt(2)
+    return obj(name, pos=[p[0], y, p[1]], euler=[0, yaw, 0], children=[
+        obj("Walls", pos=[0, hgt / 2 - 0.3, 0], scale=[w, hgt + 0.6, d],
+            components=[comp("Renderer", {"mesh": "box", "sharedMaterials": [rng.choice(["HouseWhite", "HouseOchre", "HouseStone"])]})]),
+        # A box turned on its edge along the ridge.
+        obj("Roof", pos=[0, hgt + 0.3, 0], euler=[45, 0, 0], scale=[w + 0.6, roof, roof],
+            components=[comp("Renderer", {"mesh": "box", "sharedMaterials": [rng.choice(["RoofRed", "RoofSlate"])]})])])
+
+
+def feature_dressing(ground, t, srng, scn, kind):
+    """What makes the level's feature: rock faces along a canyon, a wood pressing in on the
+    track, a village of cottages behind the fences, stones along a ford."""
+    objs = []
+    for _, a, b in [f for f in t.features if f[0] == kind]:
+        if kind == "canyon":
+            s = a
+            while s < b:
+                h = t.heading(s)
+                for side in (-1, 1):
+                    p = offset(t.at(s), h, side * (t.width + srng.uniform(6, 9)))
+                    scn.add(ground, "rock", srng.choice(["RockSand", "Rock"]), p[0], p[1], srng.uniform(0, 360), srng.uniform(3.0, 4.5), radius=0, sink=1.0)
+                s += srng.uniform(3.5, 5)
+        elif kind == "forest":
+            s = a
+            trees = [("tree", "PineDark"), ("tree", "Pine"), ("tree_round", "Leaf")]
+            while s < b:
+                h = t.heading(s)
+                for side in (-1, 1):
+                    lat = side * srng.uniform(t.width + 3.5, RACE_WALL - 2)
+                    p = offset(t.at(s), h, lat)
+                    m, mat = trees[srng.randrange(len(trees))]
+                    scn.add(ground, m, mat, p[0], p[1], srng.uniform(0, 360), srng.uniform(1.1, 1.7), radius=0.6)
+                s += srng.uniform(2.0, 3.2)
+        elif kind == "village":
+            s, k = a, 0
+            while s < b:
+                h = t.heading(s)
+                for side in (-1, 1):
+                    p = offset(t.at(s), h, side * (RACE_WALL + srng.uniform(4.5, 6)))
+                    if t.locate(*p)[0] > RACE_WALL + 3.5:
+                        objs.append(house("House%d" % k, ground, p, h + srng.uniform(-8, 8), srng))
+                        k += 1
+                    q = offset(t.at(s + 6), h, side * (t.width + 4))
+                    scn.add(ground, "barrel", "Wood", q[0], q[1], srng.uniform(0, 360), 1.0, radius=0.5)
+                s += srng.uniform(14, 20)
+        elif kind == "ford":
+            for (fx, fz, yaw, hl) in ground.fords:
+                for k in range(-int(hl), int(hl), 3):
+                    if abs(k) < t.width + 2:
+                        continue
+                    p = offset((fx, fz), yaw - 90, srng.uniform(-4, 4), k)
+                    scn.add(ground, "rock", "RockLight", p[0], p[1], srng.uniform(0, 360), srng.uniform(0.5, 1.1), radius=0.3, sink=0.2)
+                # The water's surface across the valley, lying just above the ford's bed.
+                fy = ground.sample(fx, fz)
+                objs.append(obj("Ford", pos=[fx, fy + 0.08, fz], euler=[0, yaw, 0], components=[
+                    comp("Renderer", {"mesh": "box", "sharedMaterials": ["Water"]}),
+                    comp("Animationtexture", {"Animationspeed": WATER_DRIFT})], scale=[7.0, 0.04, 2 * hl]))
+    return objs
+
+
+def race_level(idx, lv, plan, out):
+    rng, t, side, ground = plan["rng"], plan["track"], plan["side"], plan["ground"]
     pid = "race%d" % idx
     yaw0 = t.heading(t.z0)
-    start = (t.cx(t.z0), t.z0)
-    children = []
+    start = t.at(t.z0)
+    children = [ground.terrain(pid + "_ground", "RaceGround")]
     starts, paths = [], []
     for s, lane in enumerate(LANES):
         p = offset(start, yaw0, lane)
         sid = "%s_start%d" % (pid, s)
         children.append(obj("AIStart%d" % s, sid, pos=on(ground, p), euler=[0, yaw0, 0]))
         starts.append(ref(sid))
-        wps = []
-        for k, c in enumerate(t.points(10.0, t.z0 + 10, t.z1 + 15)):
-            wps.append(obj("WP%d" % (k + 1), pos=on(ground, offset(c, t.heading(c[1]), lane))))
+        # Close together round the bends, far apart along the straights.
+        lane_pts = []
+        sk = t.z0 + 10
+        while sk < t.z1 + 15:
+            lane_pts.append(offset(t.at(sk), t.heading(sk), lane))
+            sk += 2.5
+        lane_pts.append(offset(t.at(t.z1 + 15), t.heading(t.z1 + 15), lane))
+        wps = [obj("WP%d" % (k + 1), pos=on(ground, q)) for k, q in enumerate(simplify(lane_pts, 0.5, 40.0))]
         path_id = "%s_path%d" % (pid, s)
         children.append(obj("Path%d" % s, path_id, components=[comp("WaypointPath", {"loop": False})], children=wps))
         paths.append(ref(path_id))
     children.append(finish_gate(ground, t, 34))
-    fin = (t.cx(t.z1), t.z1)
+    fin = t.at(t.z1)
     confetti_id = pid + "_confettiPos"
     children.append(obj("ConfettiPos", confetti_id, pos=on(ground, fin, 3), euler=[0, t.heading(t.z1), 0]))
-    children.append(track_line(ground, pid, t))
-    children.append(pond_volume(ground, plan["pond"]))
+    # The racing line: points as close as its bends need, up to 16 units apart on the straights.
+    line = simplify(t.points(2.0, t.z0 + 8, t.z1 + 25), 0.25, 16.0)
+    children.append(player_line(ground, pid, line))
+    children.append(pond_volume(ground, plan["pond"], 2.5))
+    for k, sj in enumerate(plan["jumps"]):
+        children.append(slab(ground, "Jump%d" % k, t, sj, 11.0, 8.0, rng.uniform(8, 11)))
     zr = t.z0 + 0.3 * (t.z1 - t.z0)
-    rp = (t.cx(zr), zr)
+    rp = t.at(zr)
     rain_id = pid + "_rain"
     if lv.get("rain"):
         children.append(trigger("RainZone", "rain", on(ground, rp), [40, 12, 8], t.heading(zr)))
@@ -644,14 +1175,20 @@ def race_level(ground, idx, lv, plan, out):
     rain["components"].append(comp("Weather", {"rain": 1.0, "overcast": 0.7}))
     children.append(rain)
     if lv.get("mud"):
-        zm = t.z0 + rng.uniform(0.55, 0.75) * (t.z1 - t.z0)
-        mp = offset((t.cx(zm), zm), t.heading(zm), -side * 8)  # across the outer lanes; the line keeps clear
+        # On a straight, across the outer lanes: the line keeps clear, and no bend draws it in.
+        want = t.z0 + rng.uniform(0.55, 0.75) * (t.z1 - t.z0)
+        free = [ab for ab in t.straights if ab[1] - ab[0] >= 40 and not any(ab[0] <= j <= ab[1] for j in plan["jumps"])
+                and not t.feature_at(0.5 * (ab[0] + ab[1]))[0]]
+        a, b = min(free or t.straights, key=lambda ab: abs(0.5 * (ab[0] + ab[1]) - want))
+        zm = 0.5 * (a + b)
+        mp = offset(t.at(zm), t.heading(zm), -side * 8)
         children.append(trigger("Mud", "Mud", on(ground, mp), [10, 3, 10], t.heading(zm)))
     if lv.get("chaser"):
         ch = lv["chaser"]
         lp = offset(start, yaw0, 0, -ch["behind"])
         intro = offset(lp, yaw0, 6, 8)
-        children.append(obj("ChaserCam", pid + "_chaserCam", pos=on(ground, (lp[0], lp[1] - 10), 6), active=False,
+        behind_cam = offset(lp, yaw0, 0, -10)
+        children.append(obj("ChaserCam", pid + "_chaserCam", pos=on(ground, behind_cam, 6), active=False,
                             components=[comp("Camera", {"fieldOfView": 50})]))
         children.append(obj("ChaserIntroCam", pid + "_introCam", pos=on(ground, intro, 3), euler=[10, yaw0 + 200, 0],
                             active=False, components=[comp("Camera", {"fieldOfView": 45})]))
@@ -667,13 +1204,13 @@ def race_level(ground, idx, lv, plan, out):
     # Its own generator for the scenery, so the level's layout above stays as its seed made it.
     srng = random.Random(lv["seed"] * 7919 + 1)
     back = lv["chaser"]["behind"] + 25 if lv.get("chaser") else 30.0
-    scn = Scenery(keep_off_track(t, t.width + 1.5, [plan["pond"] + (6.0, 0)], back))
-    walls = dress_track(ground, t, srng, scn, RACE_WALL, LOOKS[srng.randrange(len(LOOKS))], back)
-    for z in range(int(t.z0) - 60, int(t.z1) + 80, 55):
-        for side in (-1, 1):
-            p = offset((t.cx(z), z), t.heading(z), side * srng.uniform(95, 150))
-            scn.add(ground, "hill", srng.choice(["HillGreen", "HillDark"]), p[0], p[1], srng.uniform(0, 360), srng.uniform(60, 110), radius=0, sink=2)
-    children.append(obj("World", components=[scn.component(), level_sky(srng, lv, (8.5, 18.0), (0.1, 0.45))], children=walls))
+    scn = Scenery(keep_off_track(t, t.width + 1.5, [plan["pond"] + (2.5, 0)], back))
+    look = LOOKS[(idx + idx // 4) % len(LOOKS)]
+    feature = feature_dressing(ground, t, srng, scn, lv["feature"])
+    walls = dress_track(ground, t, srng, scn, RACE_WALL, look, back)
+    horizon_hills(ground, scn, srng, 0.0, 0.0, ground.half + 60, 18, srng.choice(["HillGreen", "HillDark"]), size=(70, 120))
+    children.append(obj("World", components=[scn.component(), level_sky(srng, lv, (8.5, 18.0), (0.1, 0.45))],
+                        children=walls + feature))
     out["race"].append({
         "level": obj("RaceLevel%02d" % (idx + 1), pid, active=False, children=children),
         "spawn": spawn_of(ground, t), "starts": starts, "paths": paths, "rain": ref(rain_id), "confetti": ref(confetti_id)})
@@ -687,16 +1224,79 @@ def plan_stunt(ground, idx, lv, count):
     return {"rng": rng, "track": t, "pond": pond}
 
 
+def slab(ground, name, track, z, width, length, pitch, lateral=0.0, material="Wood"):
+    """A board tilted `pitch` degrees (up ahead when positive), its top face meeting the ground at
+    its lower edge, so a wheel rolls onto it without a step."""
+    yaw = track.heading(z)
+    p = offset(track.at(z), yaw, lateral)
+    half = length / 2
+    a = math.radians(abs(pitch))
+    lift = half * math.sin(a) - 0.2 * math.cos(a)
+    return solid_box(name, on(ground, p, lift), [width, 0.4, length], [-pitch, yaw, 0], material)
+
+
+def stunt_piece(ground, kind, k, t, z, rng):
+    """One of a stunt track's obstacles, centred on its line at z: a kicker, a gap between a kicker
+    and a landing board, a run of bumps, or a narrow plank ridden along its length."""
+    name = "%s%d" % (kind.capitalize(), k)
+    h = t.heading(z)
+    if kind == "ramp":
+        return [slab(ground, name, t, z, 10, 8, rng.uniform(8, 11))]
+    if kind == "gap":
+        # The far side is a hump, not a wall: one who falls short rolls up and over it.
+        pitch = rng.uniform(9, 12)
+        span = rng.uniform(9, 13)
+        rise = 1.1
+        up, down = 5.0, 9.0
+        far = t.advance(z, 3.5 + span)
+        return [slab(ground, name + "Kicker", t, z, 10, 7, pitch),
+                slab(ground, name + "Rise", t, t.advance(far, up / 2), 10, up, math.degrees(math.asin(rise / up))),
+                slab(ground, name + "Landing", t, t.advance(far, up + down / 2), 10, down, -math.degrees(math.asin(rise / down)))]
+    if kind == "bumps":
+        out = []
+        for j in range(5):
+            zz = t.advance(z, j * 3.2)
+            # A bar on its edge, so the ground rises to a crest and falls again.
+            out.append(obj("%sBar%d" % (name, j), pos=on(ground, t.at(zz), 0.05), euler=[45, t.heading(zz), 0], components=[
+                comp("BoxCollider", {"size": [10, 0.7, 0.7]}),
+                comp("Renderer", {"mesh": "box", "sharedMaterials": ["Wood"]})]))
+        return out
+    if kind == "ridge":
+        # A beam on its edge along the line, a board up onto it: its crest is narrow, and its
+        # sides slope so one who slips off rides on.
+        length = rng.uniform(20, 28)
+        a, b = t.advance(z, 4.6), t.advance(z, 4.6 + length)
+        pa, pb = t.at(a), t.at(b)
+        ya, yb = ground.sample(*pa), ground.sample(*pb)
+        mid = ((pa[0] + pb[0]) / 2, (pa[1] + pb[1]) / 2)
+        run = math.hypot(pb[0] - pa[0], pb[1] - pa[1])
+        tilt = math.degrees(math.atan2(yb - ya, run))
+        crest, side = 0.7, 2.4
+        centre = (ya + yb) / 2 + max(ground.sample(*mid) - (ya + yb) / 2, 0.0) + crest - side / math.sqrt(2)
+        beam = obj(name + "Beam", pos=[mid[0], centre, mid[1]], euler=[-tilt, h, 45], components=[
+            comp("BoxCollider", {"size": r3([side, side, run + 0.4])}),
+            comp("Renderer", {"mesh": "box", "sharedMaterials": ["Wood"]})])
+        board = math.degrees(math.asin(crest / 4.6))
+        return [slab(ground, name + "Up", t, t.advance(z, 2.3), 3.4, 4.6, board), beam]
+    sys.exit("stunt: no such obstacle %r" % kind)
+
+
 def stunt_level(ground, idx, lv, plan, out):
     rng, t = plan["rng"], plan["track"]
     pid = "stunt%d" % idx
     children = []
-    n = lv["ramps"]
-    for k in range(n):
-        z = t.z0 + (0.2 + 0.6 * k / max(n - 1, 1)) * (t.z1 - t.z0)
-        children.append(ramp(ground, "Ramp%d" % k, t, z, rng))
-    children.append(finish_gate(ground, t, 24))
-    past = offset((t.cx(t.z1), t.z1), t.heading(t.z1), 0, 8)
+    # The obstacles evenly along the track, in an order of the level's own.
+    pieces = []
+    for kind in ("ramp", "gap", "bumps", "ridge"):
+        pieces += [kind] * lv.get(kind + "s", 0)
+    rng.shuffle(pieces)
+    counts = {}
+    for k, kind in enumerate(pieces):
+        z = t.z0 + (0.12 + 0.76 * k / max(len(pieces) - 1, 1)) * (t.z1 - t.z0)
+        children += stunt_piece(ground, kind, counts.get(kind, 0), t, z, rng)
+        counts[kind] = counts.get(kind, 0) + 1
+    children.append(finish_gate(ground, t, 24, across=2 * STUNT_WALL))
+    past = offset(t.at(t.z1), t.heading(t.z1), 0, 8)
     finish_id = pid + "_finishPose"
     children.append(obj("FinishPose", finish_id, pos=on(ground, past, 0.3), euler=[0, t.heading(t.z1), 0]))
     children.append(track_line(ground, pid, t))
@@ -708,7 +1308,7 @@ def stunt_level(ground, idx, lv, plan, out):
     out["stunt"].append({
         "level": obj("StuntLevel%02d" % (idx + 1), pid, active=False, children=children),
         "spawn": spawn_of(ground, t), "finish": ref(finish_id), "allowance": lv["allowance"],
-        "fxAt": on(ground, (t.cx(t.z1), t.z1))})
+        "fxAt": on(ground, t.at(t.z1))})
 
 
 class CourseSurface:
@@ -878,20 +1478,20 @@ def challenge_level(idx, lv, out):
     for k in range(lv["rocks"]):
         z = t.z0 + (k + 1) * (t.z1 - t.z0) / (lv["rocks"] + 1)
         lat = (1 if k % 2 else -1) * rng.uniform(5.5, 7.5)
-        p = offset((t.cx(z), z), t.heading(z), lat)
+        p = offset(t.at(z), t.heading(z), lat)
         children.append(solid_box("Rock%d" % k, on(g, p, 0.8), [rng.uniform(2, 3.5), 1.6, rng.uniform(1.5, 2.5)],
                                   [0, rng.uniform(-30, 30), 0]))
     for k in range(lv["ramps"]):
         z = t.z0 + (0.3 + 0.4 * k / max(lv["ramps"] - 1, 1)) * (t.z1 - t.z0)
         children.append(ramp(g, "Ramp%d" % k, t, z, rng))
     children.append(finish_gate(g, t, 20))
-    past = offset((t.cx(t.z1), t.z1), t.heading(t.z1), 0, 8)
+    past = offset(t.at(t.z1), t.heading(t.z1), 0, 8)
     finish_id = pid + "_finishPose"
     children.append(obj("FinishPose", finish_id, pos=on(g, past, 0.3), euler=[0, t.heading(t.z1), 0]))
     children.append(pond_volume(g, pit, 5))
     children.append(track_line(g, pid, t, 6.0))
     fx_id = pid + "_fireworks"
-    fin = on(g, (t.cx(t.z1), t.z1))
+    fin = on(g, t.at(t.z1))
     children.append(obj("Fireworks", fx_id, pos=[fin[0], fin[1] + 6, fin[2] + 12],
                         components=[comp("FxPlayer", {"FireWorkFx": [ref(fx_id + "_a", "ParticleSystem"), ref(fx_id + "_b", "ParticleSystem")]})],
                         children=[particles("BurstA", "firework", loop=False, burst=80, rate=0, id_=fx_id + "_a", pos=[-6, 0, 0]),
@@ -1000,14 +1600,14 @@ def build():
     rng = random.Random(cat["seed"])
     out = {"race": [], "stunt": [], "arena": [], "challenge": []}
 
-    race_ground = Ground(rng, len(cat["race"]) * RACE_BAND + 130, 0, 128, 30.0, hills=6.0, rim=8)
-    race_ground.bed_follow = 0.6
-    race_ground.berm_from, race_ground.berm = RACE_WALL + 2, 5.0
-    race_ground.res = 2 * int(race_ground.size / 10) + 1
-    plans = [plan_race(race_ground, i, lv, len(cat["race"])) for i, lv in enumerate(cat["race"])]
-    race_terrain = race_ground.terrain("raceTerrain", "RaceTerrain")
+    # Each race level has a ground of its own, shaped from its own seed.
+    for _ in range(12):
+        rng.random()  # the draws a shared race ground once took: the other grounds stay as they were
+    laid = []
     for i, lv in enumerate(cat["race"]):
-        race_level(race_ground, i, lv, plans[i], out)
+        plan = plan_race(i, lv, laid)
+        laid.append(plan["track"].line_from_start)
+        race_level(i, lv, plan, out)
 
     stunt_ground = Ground(rng, len(cat["stunt"]) * STUNT_BAND + 130, 0, 80, 30.0, hills=2.0, rim=8)
     stunt_ground.res = 2 * int(stunt_ground.size / 10) + 1
@@ -1038,7 +1638,7 @@ def build():
     # The arena floor wears the ground the menu picked (Green, Snow or Desert).
     arena_floor = obj("ArenaFloor", pos=[0, floor + 0.02, 0], scale=[124, 0.02, 124],
                       components=[comp("Renderer", {"mesh": "box", "sharedMaterials": ["ArenaGround"]})])
-    env_race = obj("Environment", "environment", active=False, children=[race_terrain] + [l["level"] for l in out["race"]])
+    env_race = obj("Environment", "environment", active=False, children=[l["level"] for l in out["race"]])
     env_stunt = obj("StuntTerrain", "stuntTerrainEnv", active=False, children=[stunt_terrain] + [l["level"] for l in out["stunt"]])
     env_arena = obj("ArenaEnvironment", "arenaEnv", active=False,
                     children=[arena_terrain, arena_floor] + arena_dressing(arena_ground, floor) + [

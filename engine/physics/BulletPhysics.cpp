@@ -235,6 +235,20 @@ struct BulletPhysics::Impl {
         }
         world.performDiscreteCollisionDetection();
         for (auto& o : objs) world.removeCollisionObject(o.get());
+        // The solver's pools and the island lists grow the same way, the first time a body
+        // touches something: once here, with throwaway bodies heaped on one another.
+        constexpr int kBodies = 24;
+        std::vector<std::unique_ptr<btRigidBody>> heap;
+        heap.reserve(kBodies);
+        for (int i = 0; i < kBodies; ++i) {
+            btRigidBody::btRigidBodyConstructionInfo info(1, nullptr, &sphere, btVector3(0.4f, 0.4f, 0.4f));
+            info.m_startWorldTransform.setOrigin(btVector3(0.05f * static_cast<float>(i), -1.0e5f, 0.03f * static_cast<float>(i % 5)));
+            heap.push_back(std::make_unique<btRigidBody>(info));
+            world.addRigidBody(heap.back().get());
+        }
+        world.stepSimulation(1.0f / 60.0f, 0);
+        for (auto& b : heap) world.removeRigidBody(b.get());
+        world.clearForces();
     }
     ~Impl() {
         // Components may outlive the backend (it can be replaced); they must not point into it.

@@ -2,9 +2,11 @@
 // panel. Race, stunt and challenge levels are opened by pressing their button in the real menu's
 // level list; arena level 1 by picking each ground on the menu's arena panel and pressing Start.
 // The arena panel offers no other level, so the further arena levels are opened with the keys the
-// level list writes.
+// level list writes. Each ride's time is kept and printed as a table: a race must take its rider
+// 45 to 120 seconds, and a stunt level must allow at least the time the bot needed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -13,6 +15,8 @@
 
 #include "../game/RaceFixture.h"
 #include "content/AutoplayBot.h"
+#include "game/FloatListHolder.h"
+#include "game/RaceHud.h"
 #include "game/TrackCheckpoints.h"
 #include "menu/LevelLockUnlock.h"
 #include "menu/UI_Manager.h"
@@ -47,6 +51,32 @@ dl::Button* buttonNamed(dl::Engine& e, const std::string& name) {
     }, false);
     return found;
 }
+
+// Riding times of the rides so far, printed when the run ends.
+struct RideTime {
+    std::string name;
+    float seconds;
+    float allowance;  // stunt levels: the time given; otherwise 0
+};
+std::vector<RideTime>& rideTimes() {
+    static std::vector<RideTime> times;
+    return times;
+}
+
+void printRideTimes(std::FILE* out) {
+    if (rideTimes().empty()) return;
+    std::fprintf(out, "%-24s %9s %9s\n", "ride", "seconds", "allowed");
+    for (const RideTime& t : rideTimes()) {
+        if (t.allowance > 0) std::fprintf(out, "%-24s %9.2f %9.1f\n", t.name.c_str(), t.seconds, t.allowance);
+        else std::fprintf(out, "%-24s %9.2f %9s\n", t.name.c_str(), t.seconds, "-");
+    }
+}
+
+class RideTimeTable : public ::testing::Environment {
+public:
+    void TearDown() override { printRideTimes(stdout); }
+};
+[[maybe_unused]] ::testing::Environment* const kRideTimeTable = ::testing::AddGlobalTestEnvironment(new RideTimeTable);
 
 class AutoplayLevelTest : public ::testing::TestWithParam<Ride> {
 protected:
@@ -99,7 +129,7 @@ TEST_P(AutoplayLevelTest, TheBotRidesToTheCompletePanel) {
     ASSERT_EQ(gm.Current_Level, r.level);
     double t = 0;
     bool complete = false, failed = false;
-    for (; t < 150 && !complete && !failed; t += 0.5) {
+    for (; t < 200 && !complete && !failed; t += 0.5) {
         game.seconds(0.5);
         complete = gm.CompletePanel->activeInHierarchy();
         failed = gm.FailPanel->activeInHierarchy();
@@ -112,8 +142,26 @@ TEST_P(AutoplayLevelTest, TheBotRidesToTheCompletePanel) {
         }
     }
     ASSERT_TRUE(complete) << "after " << t << " s, failed " << failed << ", line point " << bot->lineIndex << ", resets " << bot->resets;
-    // A race is decided once: riders crossing after the result must not turn it into a loss.
-    game.seconds(15);
+    // From the start (a race's countdown over, the bike let go otherwise) to the finish.
+    RaceHud* hud = dl::findObjectOfType<RaceHud>(true);
+    ASSERT_NE(hud, nullptr);
+    RideTime ride{rideName(::testing::TestParamInfo<Ride>(r, 0)), hud->rideTime, 0};
+    if (r.mode == 2) {
+        ASSERT_TRUE(gm.TimeGiven);
+        ASSERT_LT(static_cast<size_t>(r.level), gm.TimeGiven->floatDataList.size());
+        ride.allowance = gm.TimeGiven->floatDataList[static_cast<size_t>(r.level)];
+        EXPECT_GE(ride.allowance, ride.seconds) << "the stunt level allows less than the bot needs";
+    }
+    if (r.mode == 1) {
+        EXPECT_GE(ride.seconds, 45.0f) << "the race is over too soon";
+        EXPECT_LE(ride.seconds, 120.0f) << "the race drags on";
+    }
+    rideTimes().push_back(ride);
+    std::printf("riding time %s %.2f s\n", ride.name.c_str(), ride.seconds);
+    // A race is decided once: riders crossing after the result must not turn it into a loss; the
+    // slowest riders of a long race come home up to three quarters of a minute after the player.
+    for (int i = 0; i < 90 && (r.mode != 1 || gm.aiCounter < 5); ++i) game.seconds(0.5);
+    game.seconds(1);
     EXPECT_FALSE(gm.FailPanel->activeInHierarchy());
     EXPECT_EQ(game.eventCount("complete_" + std::string(kModeWord[r.mode]) + "_levelno_" + std::to_string(r.level + 1)), 1);
     if (r.mode == 1) {

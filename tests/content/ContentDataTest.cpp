@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
@@ -88,8 +89,8 @@ int layerAt(const dl::Terrain& t, dl::Vec3 p) {
     return best;
 }
 
-// Each race level's own track is worn into the terrain: its line runs on ground, the rough lies
-// beside it, and its pond is painted as water.
+// Each race level's own track is worn into the terrain: its line runs on ground (or through the
+// water of a ford), the rough lies beside it, and its pond is painted as water.
 TEST(ContentDataTest, EachRaceTrackIsPaintedOnTheTerrain) {
     for (int level = 0; level < 13; ++level) {
         SCOPED_TRACE("race level " + std::to_string(level + 1));
@@ -105,14 +106,22 @@ TEST(ContentDataTest, EachRaceTrackIsPaintedOnTheTerrain) {
         ASSERT_GE(pts.size(), 10u);
         dl::Terrain* t = dl::Terrain::activeAt(pts[0]);
         ASSERT_NE(t, nullptr);
-        int onGround = 0, rough = 0;
-        for (auto& p : pts) {
-            onGround += layerAt(*t, p) == 3;
-            // 18 units to either side of the line is off the track (one side may hold the pond).
+        int onGround = 0, inWater = 0, rough = 0;
+        for (size_t i = 0; i < pts.size(); ++i) {
+            dl::Vec3 p = pts[i];
+            int layer = layerAt(*t, p);
+            onGround += layer == 3;
+            inWater += layer == 0;
+            // 18 units to either side, square to the line, is off the track (one side may hold the pond).
+            dl::Vec3 along = pts[std::min(i + 1, pts.size() - 1)] - pts[i > 0 && i + 1 == pts.size() ? i - 1 : i];
+            along.y = 0;
+            dl::Vec3 side = dl::Vec3{along.z, 0, -along.x}.normalized() * 18.0f;
             auto isRough = [&](dl::Vec3 q) { int l = layerAt(*t, q); return l == 1 || l == 2; };
-            rough += isRough(p + dl::Vec3{18, 0, 0}) || isRough(p - dl::Vec3{18, 0, 0});
+            rough += isRough(p + side) || isRough(p - side);
         }
-        EXPECT_GE(onGround, static_cast<int>(pts.size()) - 2);
+        // A ford is a few points of water; the rest is the worn track.
+        EXPECT_LE(inWater, 3);
+        EXPECT_GE(onGround + inWater, static_cast<int>(pts.size()) - 2);
         EXPECT_GE(rough, static_cast<int>(pts.size()) * 9 / 10);
         dl::Collider* pond = g.volume("water");
         ASSERT_NE(pond, nullptr);
@@ -125,6 +134,88 @@ TEST(ContentDataTest, EachRaceTrackIsPaintedOnTheTerrain) {
         }
         EXPECT_GT(hi - lo, 0.5f);
     }
+}
+
+// A line laid from its start facing +z, in points 2 units apart over the ground.
+std::vector<dl::Vec3> fromItsStart(const std::vector<dl::Vec3>& line) {
+    std::vector<dl::Vec3> out;
+    if (line.size() < 2) return out;
+    dl::Vec3 o = line[0], d = line[1] - line[0];
+    float a = std::atan2(d.x, d.z), c = std::cos(a), s = std::sin(a);
+    auto laid = [&](dl::Vec3 p) {
+        p = p - o;
+        return dl::Vec3{p.x * c - p.z * s, 0, p.x * s + p.z * c};
+    };
+    out.push_back(laid(line[0]));
+    for (size_t i = 0; i + 1 < line.size(); ++i) {
+        dl::Vec3 p = laid(line[i]), q = laid(line[i + 1]);
+        float len = (q - p).length();
+        for (float t = 2; t <= len; t += 2) out.push_back(p + (q - p) * (t / len));
+    }
+    return out;
+}
+
+// The share of a's points within `near` units of some point of b.
+float sharedShare(const std::vector<dl::Vec3>& a, const std::vector<dl::Vec3>& b, float near) {
+    size_t shared = 0;
+    for (const dl::Vec3& p : a)
+        for (const dl::Vec3& q : b)
+            if ((p - q).dot(p - q) < near * near) {
+                ++shared;
+                break;
+            }
+    return a.empty() ? 0 : static_cast<float>(shared) / static_cast<float>(a.size());
+}
+
+TEST(ContentDataTest, SharedShareCountsOnlyThePointsNearTheOtherLine) {
+    // Two lines alike for their first 20 units, then one turns off square.
+    std::vector<dl::Vec3> straight = fromItsStart({{5, 0, 5}, {5, 0, 105}});
+    std::vector<dl::Vec3> turning = fromItsStart({{-40, 0, 0}, {-20, 0, 0}, {-20, 0, -80}});
+    ASSERT_EQ(straight.size(), 51u);
+    EXPECT_NEAR(straight.back().z, 100, 1e-3);
+    EXPECT_NEAR(turning.back().x, 80, 1e-3);
+    EXPECT_NEAR(sharedShare(straight, turning, 5), 13.0f / 51.0f, 1e-4);
+    EXPECT_FLOAT_EQ(sharedShare(straight, straight, 5), 1.0f);
+}
+
+// No two race tracks ride alike, their starts laid on each other facing the same way: no more
+// than a fifth of either line within 5 units of the other. Nor do two look alike: each differs
+// from every other in what stands beside it or in its hour of the day.
+TEST(ContentDataTest, RaceTracksDifferInTheirLinesAndTheirLooks) {
+    struct Level {
+        std::vector<dl::Vec3> line;
+        std::set<std::string> props;
+        float hour = -1;
+    };
+    std::vector<Level> levels;
+    for (int level = 0; level < 13; ++level) {
+        racetest::Game g;
+        g.choose(1, level);
+        ASSERT_TRUE(g.load());
+        Level l;
+        dl::GameObject* line = dl::findWithTag("PlayerLine");
+        ASSERT_NE(line, nullptr);
+        std::vector<dl::Vec3> pts;
+        line->getComponent<dl::WaypointPath>()->points(pts);
+        l.line = fromItsStart(pts);
+        g.engine().world().forEachObject([&](dl::GameObject* o) {
+            if (!o->activeInHierarchy()) return true;
+            if (auto* sc = o->getComponent<dl::Scenery>())
+                for (size_t k = 0; k < sc->kinds.size() && k < sc->materials.size(); ++k) l.props.insert(sc->kinds[k] + "/" + sc->materials[k]);
+            if (auto* sky = o->getComponent<dl::Sky>()) l.hour = sky->timeOfDay;
+            return true;
+        }, false);
+        EXPECT_GE(l.props.size(), 5u) << "race level " << level + 1;
+        EXPECT_GE(l.hour, 0) << "race level " << level + 1 << " has no sky";
+        levels.push_back(std::move(l));
+    }
+    for (size_t i = 0; i < levels.size(); ++i)
+        for (size_t j = i + 1; j < levels.size(); ++j) {
+            SCOPED_TRACE("race levels " + std::to_string(i + 1) + " and " + std::to_string(j + 1));
+            EXPECT_LE(sharedShare(levels[i].line, levels[j].line, 5), 0.2f);
+            EXPECT_LE(sharedShare(levels[j].line, levels[i].line, 5), 0.2f);
+            EXPECT_TRUE(levels[i].props != levels[j].props || std::fabs(levels[i].hour - levels[j].hour) >= 1.0f);
+        }
 }
 
 TEST(ContentDataTest, TheArenaFloorWearsTheGroundTheMenuPicks) {

@@ -119,10 +119,11 @@ CHECKS = {
         ("the player's bike and its tyres", (615, 300, 665, 395), "share", (dark, 0.08)),
     ],
     "race_mid": [
-        # This close to the camera the player's own tag is drawn small and faint: a pale plate.
-        ("the player's own tag above the bike, faint", (612, 238, 668, 256), "share", (lambda c: c[2] > 100 and c[0] - c[2] < 55, 0.4)),
-        ("the AI riders' name tags ahead", (460, 98, 760, 116), "share", (light, 0.04)),
-        ("no tags beside the riders", (300, 98, 440, 116), "share_max", (light, 0.02)),
+        # This close to the camera the player's own tag is drawn small and faint: a pale plate,
+        # over the earth of the track (which itself is far redder than blue).
+        ("the player's own tag above the bike, faint", (612, 238, 668, 256), "share", (lambda c: c[2] > 100 and c[0] - c[2] < 60, 0.4)),
+        ("the AI riders' name tags ahead", (440, 195, 760, 208), "share", (light, 0.04)),
+        ("no tags beside the riders", (300, 195, 440, 208), "share_max", (light, 0.02)),
         ("sky above", (0, 0, 1280, 40), "mean", mean_is(lambda m: m[2] > m[0] + 10, "bluer than red")),
     ],
     "race_complete": [

@@ -18,7 +18,7 @@ TEST(StuntModeTest, TaskPanelHoldsTheBikeAndContinueStartsTheLevelsAllowance) {
     struct Case {
         int level;
         const char* firstShown;
-    } cases[] = {{0, "01:00"}, {1, "02:05"}};  // allowances of 60 s and 125 s
+    } cases[] = {{0, "00:22"}, {1, "00:28"}};  // allowances of 22 s and 28 s
     for (const Case& c : cases) {
         racetest::Game g;
         g.choose(2, c.level);
@@ -62,14 +62,15 @@ TEST(StuntModeTest, RunningOutFailsTheLevelOnce) {
     g.seconds(2.5);
     GameManager& gm = g.gm();
     gm.ContinueBtn();
-    g.seconds(30);
+    // Level 1 allows 22 s.
+    g.seconds(10);
     // The time limit stands still while paused.
     gm.OnClickPause();
     float left = gm.CountDown->timeRemaining;
     g.seconds(20);
     EXPECT_EQ(gm.CountDown->timeRemaining, left);
     gm.OnClickResume();
-    g.seconds(29.5);
+    g.seconds(11.5);
     EXPECT_FALSE(gm.FailPanel->activeSelf());
     EXPECT_EQ(textOf(gm.CountDown->countdownText), "00:01");
     g.seconds(1);

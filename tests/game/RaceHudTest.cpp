@@ -24,15 +24,20 @@ RaceHud& hud() {
 }
 
 dl::Vec3 onLine(float progress) {
-    PlayerLine line = PlayerLine::active();
-    // The nearest place to a point pushed far along: walk the line by its own length.
-    dl::Vec3 best;
-    float want = progress * line.length(), bestErr = 1e9f;
-    for (float z = -400; z < 400; z += 1) {
-        PlayerLine::Place p = line.nearest({0, 0, z});
-        if (std::fabs(p.along - want) < bestErr) bestErr = std::fabs(p.along - want), best = p.position;
+    // Walk the level's line point by point to that share of its length.
+    std::vector<dl::Vec3> pts;
+    if (dl::GameObject* g = dl::findWithTag("PlayerLine"))
+        if (auto* path = g->getComponent<dl::WaypointPath>()) path->points(pts);
+    EXPECT_GE(pts.size(), 2u);
+    if (pts.size() < 2) return {};
+    float want = progress * PlayerLine(pts).length();
+    for (size_t i = 0; i + 1 < pts.size(); ++i) {
+        dl::Vec3 d = pts[i + 1] - pts[i];
+        float seg = std::sqrt(d.x * d.x + d.z * d.z);
+        if (want <= seg) return pts[i] + d * (seg > 0 ? want / seg : 0.0f);
+        want -= seg;
     }
-    return best;
+    return pts.back();
 }
 
 void pressContinue(racetest::Game& g) {

@@ -207,7 +207,8 @@ TEST(RaceLevelTest, CompletionUnlocksTheNextLevelOnlyFromTheHighestAndNotPastThe
 // Nobody is moved by hand here: the riders ride their paths over the finish and the idle player loses.
 TEST_F(RaceModeTest, RidersLeftAloneRideTheirPathsAcrossTheFinish) {
     startRace();
-    game.seconds(30);
+    // The slowest rider rides the whole track in about 80 s.
+    game.seconds(100);
     GameManager& gm = game.gm();
     EXPECT_EQ(gm.aiCounter, 5);
     std::vector<std::string> names = gm.aiNames;
