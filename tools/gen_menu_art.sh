@@ -55,7 +55,7 @@ ride race 700 --mode race --level 1           # the pack at speed, the riders' t
 ride stunt 700 --mode stunt --level 1         # the line to the finish gate
 ride challenge 700 --mode challenge --level 1
 ride arena 1000 --mode arena --level 1 --ground snow
-for ground in green snow desert; do ride "$ground" 700 --mode arena --level 1 --ground "$ground"; done
+for ground in green snow desert; do ride "$ground" 1300 --mode arena --level 1 --ground "$ground"; done
 
 for mode in race stunt arena challenge; do tile "$mode" "$MODE_CROP" "$MODE_SIZE" "$MODE_RADIUS" "mode_$mode"; done
 for ground in green snow desert; do tile "$ground" "$GROUND_CROP" "$GROUND_SIZE" "$GROUND_RADIUS" "ground_$ground"; done
