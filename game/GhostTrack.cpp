@@ -3,70 +3,19 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <system_error>
+
+#include "game/CheckedFile.h"
 
 namespace dl::ghost {
 
 namespace {
 
-constexpr char kMagic[4] = {'D', 'L', 'G', 'H'};
-constexpr size_t kFixedHeader = 4 + 2 + 4;  // magic, format, whole length
-constexpr size_t kChecksum = 4;
+constexpr checked::Kind kKind{{'D', 'L', 'G', 'H'}, kFormat, "ghost"};
 constexpr size_t kSampleBytes = 8 * 4;
 
-uint32_t checksum(const uint8_t* p, size_t n) {
-    uint32_t h = 2166136261u;
-    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 16777619u;
-    return h;
-}
-
-// Little-endian, as the machines the game runs on store them.
-struct Writer {
-    std::vector<uint8_t> b;
-    void raw(const void* p, size_t n) {
-        auto* c = static_cast<const uint8_t*>(p);
-        b.insert(b.end(), c, c + n);
-    }
-    void u32(uint32_t v) { raw(&v, 4); }
-    void i32(int32_t v) { raw(&v, 4); }
-    void f32(float v) { raw(&v, 4); }
-    void str(const std::string& s) {
-        u32(static_cast<uint32_t>(s.size()));
-        raw(s.data(), s.size());
-    }
-};
-
-struct Reader {
-    const uint8_t* p;
-    size_t n, at = 0;
-    bool ok = true;
-    void take(void* out, size_t k) {
-        if (!ok || n - at < k) {
-            ok = false;
-            return;
-        }
-        std::memcpy(out, p + at, k);
-        at += k;
-    }
-    uint32_t u32() { uint32_t v = 0; take(&v, 4); return v; }
-    int32_t i32() { int32_t v = 0; take(&v, 4); return v; }
-    float f32() { float v = 0; take(&v, 4); return v; }
-    std::string str() {
-        uint32_t k = u32();
-        if (!ok || n - at < k) { ok = false; return {}; }
-        std::string s(reinterpret_cast<const char*>(p + at), k);
-        at += k;
-        return s;
-    }
-    // A damaged count cannot make us reserve more than what is left could hold.
-    uint32_t count(size_t each) {
-        uint32_t k = u32();
-        if (ok && k > (n - at) / each) ok = false;
-        return ok ? k : 0;
-    }
-};
+using checked::Reader;
+using checked::Writer;
 
 Quat nlerp(Quat a, Quat b, float f) {
     // The shorter way round.
@@ -95,12 +44,7 @@ Sample poseAt(const Track& track, float t) {
 }
 
 std::vector<uint8_t> encode(const Track& track) {
-    Writer w;
-    w.raw(kMagic, 4);
-    uint16_t format = kFormat;
-    w.raw(&format, 2);
-    w.u32(0);  // the whole length, filled in below
-    w.str(track.version);
+    Writer w = checked::begin(kKind, track.version);
     w.i32(track.ground);
     w.i32(track.level);
     w.f32(track.time);
@@ -112,44 +56,13 @@ std::vector<uint8_t> encode(const Track& track) {
         w.f32(s.position.x), w.f32(s.position.y), w.f32(s.position.z);
         w.f32(s.rotation.x), w.f32(s.rotation.y), w.f32(s.rotation.z), w.f32(s.rotation.w);
     }
-    uint32_t whole = static_cast<uint32_t>(w.b.size() + kChecksum);
-    std::memcpy(w.b.data() + 6, &whole, 4);
-    w.u32(checksum(w.b.data(), w.b.size()));
-    return w.b;
+    return checked::finish(w);
 }
 
 bool decode(const uint8_t* data, size_t size, Track& out, std::string& error) {
-    if (size < kFixedHeader || std::memcmp(data, kMagic, 4) != 0) {
-        error = size >= 4 && std::memcmp(data, kMagic, 4) == 0 ? "truncated ghost: " + std::to_string(size) + " bytes"
-                                                                : "not a Dustline ghost (bad header)";
-        return false;
-    }
-    uint16_t format;
-    uint32_t whole;
-    std::memcpy(&format, data + 4, 2);
-    std::memcpy(&whole, data + 6, 4);
-    if (format != kFormat) {
-        error = "ghost format " + std::to_string(format) + " is not one this game reads (it reads format " + std::to_string(kFormat) + ")";
-        return false;
-    }
-    if (size != whole || whole < kFixedHeader + kChecksum) {
-        error = size < whole ? "truncated ghost: " + std::to_string(size) + " of " + std::to_string(whole) + " bytes"
-                             : "damaged ghost: its length is " + std::to_string(size) + " bytes, its header says " + std::to_string(whole);
-        return false;
-    }
-    uint32_t sum;
-    std::memcpy(&sum, data + size - kChecksum, 4);
-    if (sum != checksum(data, size - kChecksum)) {
-        error = "damaged ghost: the checksum does not match";
-        return false;
-    }
-    Reader r{data, size - kChecksum, kFixedHeader};
+    Reader r{nullptr, 0};
     Track t;
-    t.version = r.str();
-    if (r.ok && t.version != DL_VERSION) {
-        error = "ghost recorded by Dustline " + t.version + ", this is Dustline " DL_VERSION;
-        return false;
-    }
+    if (!checked::open(kKind, data, size, r, t.version, error)) return false;
     t.ground = r.i32();
     t.level = r.i32();
     t.time = r.f32();
@@ -174,39 +87,14 @@ bool decode(const uint8_t* data, size_t size, Track& out, std::string& error) {
 }
 
 bool writeFile(const std::filesystem::path& file, const Track& track, std::string& error) {
-    std::vector<uint8_t> bytes = encode(track);
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
-    std::filesystem::path tmp = file;
-    tmp += ".part";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        f.flush();
-        if (!f) {
-            error = "cannot write " + tmp.string();
-            f.close();
-            std::filesystem::remove(tmp, ec);
-            return false;
-        }
-    }
-    std::filesystem::rename(tmp, file, ec);
-    if (ec) {
-        error = "cannot rename " + tmp.string() + ": " + ec.message();
-        std::filesystem::remove(tmp, ec);
-        return false;
-    }
-    return true;
+    return checked::writeFile(file, encode(track), error);
 }
 
 bool readFile(const std::filesystem::path& file, Track& out, std::string& error) {
-    std::ifstream f(file, std::ios::binary);
-    if (!f) {
-        error = "cannot read " + file.string();
-        return false;
-    }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    return decode(bytes.data(), bytes.size(), out, error);
+    std::vector<uint8_t> bytes;
+    return checked::readFile(file, bytes, error) && decode(bytes.data(), bytes.size(), out, error);
 }
 
 std::string fileName(int32_t ground) {

@@ -3,17 +3,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <system_error>
+
+#include "game/CheckedFile.h"
 
 namespace dl::replay {
 
 namespace {
 
-constexpr char kMagic[4] = {'D', 'L', 'R', 'P'};
-constexpr size_t kFixedHeader = 4 + 2 + 4;  // magic, format, whole length
-constexpr size_t kChecksum = 4;
+constexpr checked::Kind kKind{{'D', 'L', 'R', 'P'}, kFormat, "replay"};
 
 // Per-frame flags: which values differ from the frame before (only those follow), and the two
 // buttons held.
@@ -21,71 +19,13 @@ enum : uint8_t {
     kDt = 1, kThrottle = 2, kSteer = 4, kBrake = 8, kNitro = 16, kKeys = 32,
 };
 
-uint32_t checksum(const uint8_t* p, size_t n) {
-    uint32_t h = 2166136261u;
-    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 16777619u;
-    return h;
-}
-
-struct Writer {
-    std::vector<uint8_t> b;
-    void u8(uint8_t v) { b.push_back(v); }
-    void raw(const void* p, size_t n) {
-        auto* c = static_cast<const uint8_t*>(p);
-        b.insert(b.end(), c, c + n);
-    }
-    // Little-endian, as the machines the game runs on store them.
-    void u16(uint16_t v) { raw(&v, 2); }
-    void u32(uint32_t v) { raw(&v, 4); }
-    void i32(int32_t v) { raw(&v, 4); }
-    void u64(uint64_t v) { raw(&v, 8); }
-    void f32(float v) { raw(&v, 4); }
-    void str(const std::string& s) {
-        u32(static_cast<uint32_t>(s.size()));
-        raw(s.data(), s.size());
-    }
-};
-
-struct Reader {
-    const uint8_t* p;
-    size_t n, at = 0;
-    bool ok = true;
-    bool take(void* out, size_t k) {
-        if (!ok || n - at < k) return ok = false;
-        std::memcpy(out, p + at, k);
-        at += k;
-        return true;
-    }
-    uint8_t u8() { uint8_t v = 0; take(&v, 1); return v; }
-    uint16_t u16() { uint16_t v = 0; take(&v, 2); return v; }
-    uint32_t u32() { uint32_t v = 0; take(&v, 4); return v; }
-    int32_t i32() { int32_t v = 0; take(&v, 4); return v; }
-    uint64_t u64() { uint64_t v = 0; take(&v, 8); return v; }
-    float f32() { float v = 0; take(&v, 4); return v; }
-    std::string str() {
-        uint32_t k = u32();
-        if (!ok || n - at < k) { ok = false; return {}; }
-        std::string s(reinterpret_cast<const char*>(p + at), k);
-        at += k;
-        return s;
-    }
-    // A count must fit in what is left, at `each` bytes at least per item: a damaged count
-    // cannot make us reserve gigabytes.
-    uint32_t count(size_t each) {
-        uint32_t k = u32();
-        if (ok && k > (n - at) / each) ok = false;
-        return ok ? k : 0;
-    }
-};
+using checked::Reader;
+using checked::Writer;
 
 }  // namespace
 
 std::vector<uint8_t> encode(const Ride& r) {
-    Writer w;
-    w.raw(kMagic, 4);
-    w.u16(kFormat);
-    w.u32(0);  // the whole length, filled in below
-    w.str(r.version);
+    Writer w = checked::begin(kKind, r.version);
     w.i32(r.mode);
     w.i32(r.level);
     w.i32(r.ground);
@@ -128,54 +68,13 @@ std::vector<uint8_t> encode(const Ride& r) {
     w.u8(static_cast<uint8_t>(r.ending.outcome));
     w.str(r.ending.result);
     for (float v : r.ending.pose) w.f32(v);
-    uint32_t whole = static_cast<uint32_t>(w.b.size() + kChecksum);
-    std::memcpy(w.b.data() + 6, &whole, 4);
-    w.u32(checksum(w.b.data(), w.b.size()));
-    return w.b;
+    return checked::finish(w);
 }
 
 bool decode(const uint8_t* data, size_t size, Ride& out, std::string& error) {
-    if (size < 4 && size > 0 && std::memcmp(data, kMagic, size) == 0) {
-        error = "truncated replay: " + std::to_string(size) + " bytes, the header alone is " + std::to_string(kFixedHeader);
-        return false;
-    }
-    if (size < 4 || std::memcmp(data, kMagic, 4) != 0) {
-        error = "not a Dustline replay (bad header)";
-        return false;
-    }
-    if (size < kFixedHeader) {
-        error = "truncated replay: " + std::to_string(size) + " bytes, the header alone is " + std::to_string(kFixedHeader);
-        return false;
-    }
-    uint16_t format;
-    uint32_t whole;
-    std::memcpy(&format, data + 4, 2);
-    std::memcpy(&whole, data + 6, 4);
-    if (format != kFormat) {
-        error = "replay format " + std::to_string(format) + " is not one this game reads (it reads format " + std::to_string(kFormat) + ")";
-        return false;
-    }
-    if (size < whole) {
-        error = "truncated replay: " + std::to_string(size) + " of " + std::to_string(whole) + " bytes";
-        return false;
-    }
-    if (size != whole || whole < kFixedHeader + kChecksum) {
-        error = "damaged replay: its length is " + std::to_string(size) + " bytes, its header says " + std::to_string(whole);
-        return false;
-    }
-    uint32_t sum;
-    std::memcpy(&sum, data + size - kChecksum, 4);
-    if (sum != checksum(data, size - kChecksum)) {
-        error = "damaged replay: the checksum does not match";
-        return false;
-    }
-    Reader r{data, size - kChecksum, kFixedHeader};
+    Reader r{nullptr, 0};
     Ride ride;
-    ride.version = r.str();
-    if (r.ok && ride.version != DL_VERSION) {
-        error = "replay recorded by Dustline " + ride.version + ", this is Dustline " DL_VERSION;
-        return false;
-    }
+    if (!checked::open(kKind, data, size, r, ride.version, error)) return false;
     ride.mode = r.i32();
     ride.level = r.i32();
     ride.ground = r.i32();
@@ -227,39 +126,12 @@ bool decode(const uint8_t* data, size_t size, Ride& out, std::string& error) {
 }
 
 bool writeFile(const std::filesystem::path& file, const Ride& ride, std::string& error) {
-    std::vector<uint8_t> bytes = encode(ride);
-    std::filesystem::path tmp = file;
-    tmp += ".part";
-    {
-        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
-        f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        f.flush();
-        if (!f) {
-            error = "cannot write " + tmp.string();
-            f.close();
-            std::error_code ec;
-            std::filesystem::remove(tmp, ec);
-            return false;
-        }
-    }
-    std::error_code ec;
-    std::filesystem::rename(tmp, file, ec);
-    if (ec) {
-        error = "cannot rename " + tmp.string() + ": " + ec.message();
-        std::filesystem::remove(tmp, ec);
-        return false;
-    }
-    return true;
+    return checked::writeFile(file, encode(ride), error);
 }
 
 bool readFile(const std::filesystem::path& file, Ride& out, std::string& error) {
-    std::ifstream f(file, std::ios::binary);
-    if (!f) {
-        error = "cannot read " + file.string();
-        return false;
-    }
-    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    return decode(bytes.data(), bytes.size(), out, error);
+    std::vector<uint8_t> bytes;
+    return checked::readFile(file, bytes, error) && decode(bytes.data(), bytes.size(), out, error);
 }
 
 std::filesystem::path newRideFile(const std::filesystem::path& dir, std::time_t when, int32_t n) {
