@@ -30,16 +30,8 @@ mkdir -p "$OUT"
 MODE_SIZE=351x225 MODE_CROP=580x372+350+160 MODE_RADIUS=15
 GROUND_SIZE=366x201 GROUND_CROP=622x342+340+170 GROUND_RADIUS=15
 
-# ride SHOT FRAMES OPTIONS...: a level started from the command line, the bot riding, frame FRAMES.
-ride() {
-    local shot="$1" frames="$2"
-    shift 2
-    mkdir -p "$WORK/data-$shot"
-    printf '%s\n' 'prefs-set FirstTime int 0' 'prefs-set PlayerName text "Ana"' > "$WORK/$shot.dls"
-    "$GAME" --headless --data-dir "$WORK/data-$shot" --script "$WORK/$shot.dls" > /dev/null
-    "$GAME" --data-dir "$WORK/data-$shot" --offline --autoplay "$@" --frames "$frames" \
-        --window-size 1280x720 --screenshot "$WORK/$shot.png" > /dev/null 2>&1
-}
+# ride SHOT FRAMES OPTIONS...: see ride_shot.sh.
+source "$ROOT/tools/ride_shot.sh"
 
 # tile SHOT CROP SIZE RADIUS OUTPUT: the region, scaled, with rounded corners gone to transparency.
 tile() {

@@ -24,17 +24,8 @@ trap 'rm -rf "$WORK"' EXIT
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 mkdir -p "$SHOTS" "$ICONS"
 
-# ride SHOT FRAMES LEVEL_OPTIONS...: a level started from the command line in the game's window
-# loop, the bot riding, frame FRAMES on the fixed clock (the same moment on every machine).
-ride() {
-    local shot="$1" frames="$2"
-    shift 2
-    mkdir -p "$WORK/data-$shot"
-    printf '%s\n' 'prefs-set FirstTime int 0' 'prefs-set PlayerName text "Ana"' > "$WORK/$shot.dls"
-    "$GAME" --headless --data-dir "$WORK/data-$shot" --script "$WORK/$shot.dls" > /dev/null
-    "$GAME" --data-dir "$WORK/data-$shot" --offline --autoplay "$@" --frames "$frames" \
-        --window-size 1280x720 --screenshot "$WORK/$shot.png" > /dev/null 2>&1
-}
+# ride SHOT FRAMES OPTIONS...: see ride_shot.sh.
+source "$ROOT/tools/ride_shot.sh"
 
 # The garage, a bike turned side-on: the menu driven by a scenario script in the window.
 garage() {
