@@ -130,16 +130,7 @@ def flow(out, game):
         return 1
     finally:
         if g is not None:
-            if g.proc.poll() is None:
-                g.proc.terminate()
-                try:
-                    g.proc.wait(timeout=30)
-                except subprocess.TimeoutExpired:
-                    g.proc.kill()
-                    g.proc.wait()
-            g.output.close()
-            if os.path.exists(g.latest):
-                os.remove(g.latest)
+            g.close()
         shutil.rmtree(data, ignore_errors=True)
 
 

@@ -58,6 +58,20 @@ class ModeGame(ff.Game):
         self.ads_closed = 0
         self.latest = os.path.join(out, "latest.png")
 
+    def close(self):
+        """Ends the game (SIGTERM, then kill after 30 s) and leaves nothing of it behind."""
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+        self.output.close()
+        if os.path.exists(self.latest):
+            os.remove(self.latest)
+        shutil.rmtree(self.data, ignore_errors=True)
+
     def texts(self):
         """The texts of the latest UI report that lists any: {text: rect}, several of one text in a list."""
         by_report = {}
@@ -164,17 +178,7 @@ def ride(out, game, mode):
         print("FAILED: %s: %s" % (mode, e))
         return 1
     finally:
-        if g.proc.poll() is None:
-            g.proc.terminate()
-            try:
-                g.proc.wait(timeout=30)
-            except subprocess.TimeoutExpired:
-                g.proc.kill()
-                g.proc.wait()
-        g.output.close()
-        if os.path.exists(g.latest):
-            os.remove(g.latest)
-        shutil.rmtree(g.data, ignore_errors=True)
+        g.close()
 
 
 def main():
