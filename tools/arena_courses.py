@@ -169,7 +169,9 @@ class Course:
             self.samples.append((a[0] + (b[0] - a[0]) * f, a[1] + (b[1] - a[1]) * f, h, s + length * f, None))
         return s + length
 
-    def _arc(self, a, b, c, r, sign, s):
+    @staticmethod
+    def _sweep(a, b, c, sign):
+        """The angle about the centre c at a, and the signed angle from a to b turning `sign`."""
         a0 = math.atan2(a[0] - c[0], a[1] - c[1])
         a1 = math.atan2(b[0] - c[0], b[1] - c[1])
         sweep = a1 - a0
@@ -178,6 +180,10 @@ class Course:
             sweep += math.tau
         while sign < 0 and sweep > 0:
             sweep -= math.tau
+        return a0, sweep
+
+    def _arc(self, a, b, c, r, sign, s):
+        a0, sweep = self._sweep(a, b, c, sign)
         length = abs(sweep) * r
         steps = max(1, int(math.ceil(length)))
         for k in range(steps):
@@ -211,13 +217,7 @@ class Course:
                                "ArenaGround"))
 
     def _bank(self, a, b, c, r, sign):
-        a0 = math.atan2(a[0] - c[0], a[1] - c[1])
-        a1 = math.atan2(b[0] - c[0], b[1] - c[1])
-        sweep = a1 - a0
-        while sign > 0 and sweep < 0:
-            sweep += math.tau
-        while sign < 0 and sweep > 0:
-            sweep -= math.tau
+        a0, sweep = self._sweep(a, b, c, sign)
         # Tangent slabs long enough to close up along the outer edge.
         steps = max(2, int(math.ceil(abs(math.degrees(sweep)) / 10)))
         d = sweep / steps
@@ -229,7 +229,7 @@ class Course:
             self._berm_back(p, math.degrees(t) + 90 * sign, sign, (r + BANK_OUT + 4) * abs(d) * 1.04)
         # In and out: the roll grows along the straight before and dies away after.
         h_in = math.degrees(a0) + 90 * sign
-        h_out = math.degrees(a1) + 90 * sign
+        h_out = math.degrees(math.atan2(b[0] - c[0], b[1] - c[1])) + 90 * sign
         for k in range(BANK_EASE):
             roll = BANK_ROLL * (BANK_EASE - k) / (BANK_EASE + 1)
             back = (k + 0.5) * BANK_EASE_LEN
