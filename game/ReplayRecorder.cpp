@@ -69,6 +69,14 @@ void ReplayRecorder::awake() {
 
 void ReplayRecorder::onDestroy() {
     if (riding_) finishNow();
+    forget();
+}
+
+// The engine's teardown deletes objects without onDestroy: the recorder still lets go of the
+// hooks that point at it, so a later engine in the same process never reaches a dead one.
+ReplayRecorder::~ReplayRecorder() { forget(); }
+
+void ReplayRecorder::forget() {
     if (active_ == this) {
         active_ = nullptr;
         dl::Button::pressObserver = nullptr;
@@ -262,6 +270,10 @@ ReplayPlayer* ReplayPlayer::install(const Ride& ride, ButtonFinder finder) {
 }
 
 void ReplayPlayer::onDestroy() {
+    if (active_ == this) active_ = nullptr;
+}
+
+ReplayPlayer::~ReplayPlayer() {
     if (active_ == this) active_ = nullptr;
 }
 

@@ -54,10 +54,12 @@ public:
     void awake() override;
     void lateUpdate() override;
     void onDestroy() override;
+    ~ReplayRecorder() override;
 
     static std::string describeResult(const GameManager& gm, dl::replay::Outcome outcome);
 
 private:
+    void forget();
     static void observePress(dl::Button& b);
     void begin(GameManager& gm);
     void finish(dl::replay::Outcome outcome, const std::string& result);
@@ -97,6 +99,7 @@ public:
 
     void update() override;
     void onDestroy() override;
+    ~ReplayPlayer() override;
 
 private:
     void press(const dl::replay::Press& p);
