@@ -216,8 +216,12 @@ void RaceHud::updateGhost() {
     show(ghost, racing);
     show(ghostGap, racing && g->gapTimeLeft > 0);
     if (!racing) return;
-    std::string t = "Ghost: " + prefs::formatF2(g->ghostTime) + "s";
-    setText(ghostTimeText.get(), t.c_str());
+    // The ghost's time stands for the whole run: written once, not rebuilt every frame.
+    if (g->ghostTime != shownGhostTime_) {
+        shownGhostTime_ = g->ghostTime;
+        std::string t = "Ghost: " + prefs::formatF2(g->ghostTime) + "s";
+        setText(ghostTimeText.get(), t.c_str());
+    }
     if (g->gapTimeLeft > 0 && ghostGapText && g->checkpointsTimed != shownGapAt_) {
         shownGapAt_ = g->checkpointsTimed;
         std::string gap = ArenaGhost::formatGap(g->gap);

@@ -75,6 +75,7 @@ private:
     dl::Ref<TrackCheckpoints> course_;
     dl::Ref<ArenaGhost> ghost_;
     int shownGapAt_ = 0;  // the checkpoint whose gap the text holds
+    float shownGhostTime_ = -1;  // the ghost time the text holds
     bool timing_ = false, finished_ = false, resultsFilled_ = false;
     int mode_ = 0;
     float raceClock_ = 0;
