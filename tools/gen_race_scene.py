@@ -442,11 +442,11 @@ def simplify(pts, tolerance, longest):
     return out
 
 
-def lay_path(rng, length, lead, runout, clear, half, rmin, rmax, smax, arc_max):
+def lay_path(rng, length, lead, runout, clear, half, rmin, rmax, smax, arc_max, ahead=40.0):
     """A line that winds through a square of side 2*half without coming within `clear` of itself
     (so two stretches of track never share a valley): a straight lead-in, then straights and
     arcs, mostly turning the other way from the last, to `length` past the lead-in plus the run-out.
-    Returns the points every PathTrack.STEP units and the straight stretches."""
+    The line runs straight for `ahead` units past the start. Returns the points every PathTrack.STEP units and the straight stretches."""
     step = PathTrack.STEP
     skip = int(1.8 * clear / step)  # samples this close along the line are not compared
     total = lead + length + runout
@@ -495,7 +495,7 @@ def lay_path(rng, length, lead, runout, clear, half, rmin, rmax, smax, arc_max):
                 grid.setdefault((int(math.floor(p[0] / clear)), int(math.floor(p[1] / clear))), []).append(j)
 
         # The lead-in runs on past the start, so the grid and the first waypoints lie straight ahead.
-        cand, h = walk("straight", lead + 40, 0, 0)
+        cand, h = walk("straight", lead + ahead, 0, 0)
         if not fits(cand):
             continue
         commit(cand)
@@ -724,8 +724,8 @@ class Scenery:
         self.materials.append(material)
         return len(self.kinds) - 1
 
-    def add(self, ground, model, material, x, z, yaw=0.0, scale=1.0, radius=1.0, sink=0.0):
-        if self.keep_out(x, z, radius * scale):
+    def add(self, ground, model, material, x, z, yaw=0.0, scale=1.0, radius=1.0, sink=0.0, anywhere=False):
+        if not anywhere and self.keep_out(x, z, radius * scale):
             return False
         y = ground.sample(x, z) - sink if ground is not None else 0.0
         self.props += [self.kind(model, material), round(x, 2), round(y, 3), round(z, 2), round(yaw % 360, 1), round(scale, 3)]
@@ -879,7 +879,7 @@ def horizon_hills(ground, scn, rng, cx, cz, radius, count, material, kind="hill"
 
 
 def level_sky(rng, lv, hours, clouds):
-    rainy = lv.get("rain", False)
+    rainy = lv.get("rain", False) or "rain" in lv.get("twist", [])
     return comp("Sky", {"timeOfDay": round(rng.uniform(*hours), 2), "sunAzimuth": round(rng.uniform(120, 260), 1),
                         "clouds": round(rng.uniform(0.45, 0.7) if rainy else rng.uniform(*clouds), 2),
                         "haze": round(rng.uniform(0.1, 0.35), 2), "visibility": 520 if rainy else 640})
@@ -1235,6 +1235,18 @@ def slab(ground, name, track, z, width, length, pitch, lateral=0.0, material="Wo
     return solid_box(name, on(ground, p, lift), [width, 0.4, length], [-pitch, yaw, 0], material)
 
 
+def kicker(ground, name, track, z, pitch, width=8.0, length=8.0):
+    """A slab on sloping ground whose top face meets the ground at its lower edge, wherever that
+    edge lands: the ground there, not under its middle, sets its height."""
+    yaw = track.heading(z)
+    a = math.radians(pitch)
+    half = length / 2
+    ex, ez = track.at(z - half * math.cos(a))
+    x, zz = track.at(z)
+    y = ground.sample(ex, ez) + half * math.sin(a) - 0.2 * math.cos(a)
+    return solid_box(name, [x, y, zz], [width, 0.4, length], [-pitch, yaw, 0], "Wood")
+
+
 def stunt_piece(ground, kind, k, t, z, rng):
     """One of a stunt track's obstacles, centred on its line at z: a kicker, a gap between a kicker
     and a landing board, a run of bumps, or a narrow plank ridden along its length."""
@@ -1461,33 +1473,74 @@ def arena_course_dressing(course, surface, line, seed):
     return out
 
 
-def challenge_level(idx, lv, out):
+# A challenge track runs straight this far behind its start (the chaser waits there) and past its finish.
+CHALLENGE_LEAD, CHALLENGE_RUNOUT = 45.0, 40.0
+
+
+def plan_challenge(lv, others=()):
+    """A challenge level's ground and its track: the tightest bends and shortest straights of the
+    game, laid from the level's seed until it rides unlike the tracks before it (`others`)."""
     rng = random.Random(lv["seed"])
+    clear = 2 * CHALLENGE_WALL + 4
+    length = lv["length"]
+    half = 0.5 * math.sqrt((CHALLENGE_LEAD + length + CHALLENGE_RUNOUT) * clear / 0.45) + 45
+    while True:
+        laid = lay_path(rng, length, CHALLENGE_LEAD, CHALLENGE_RUNOUT, clear, half, lv["turn"], lv["turn"] * 1.5,
+                        lv["straight"], lv["arc"], ahead=16.0)
+        if laid is None:
+            half *= 1.04
+            continue
+        pts, straights = laid
+        xs, zs = [p[0] for p in pts], [p[1] for p in pts]
+        mx, mz = (min(xs) + max(xs)) / 2, (min(zs) + max(zs)) / 2
+        pts = [(x - mx, z - mz) for x, z in pts]
+        extent = max(max(xs) - min(xs), max(zs) - min(zs)) / 2 + CHALLENGE_WALL + 26
+        t = PathTrack(rng, pts, CHALLENGE_LEAD, CHALLENGE_LEAD + length, 7, straights)
+        mine = from_start(t)
+        if all(shared(mine, o) <= 0.15 and shared(o, mine) <= 0.15 for o in others):
+            break
+    t.line_from_start = mine
+    g = PathGround(rng, t, 2 * extent, 7.0, 12.0, 40.0, lv["hills"])
+    g.bed_follow = 0.8
+    g.berm_from, g.berm = CHALLENGE_WALL + 2, 6.0
+    return rng, t, g
+
+
+def challenge_level(idx, lv, t, g, rng, out):
     pid = "challenge%d" % idx
     length = lv["length"]
-    size = length + 120.0
-    res = 2 * int(size / 22) + 1
-    g = Ground(rng, size, res, 48, 40.0, hills=lv["hills"], rim=10)
-    g.bed_follow = 0.8
-    t = Track(rng, 0.0, length, lv["bend"], lv["wave"], 7)
-    g.tracks.append(t)
     side = rng.choice([-1, 1])
-    pit = pond_beside(g, t, 0.5, side, 18, radius=5)
+    # The kickers on the longest straights, the pond beside the line where no other stretch is near.
+    by_length = sorted(t.straights, key=lambda ab: -(ab[1] - ab[0]))
+    ramps_at = [0.5 * (a + b) for a, b in by_length[:lv["ramps"]] if b - a >= 24 and t.z0 + 20 < 0.5 * (a + b) < t.z1 - 25]
+    pit = None
+    for sp in sorted(range(int(t.z0) + 40, int(t.z1) - 30, 6), key=lambda sp: abs(sp - (t.z0 + 0.5 * length))):
+        if any(abs(sp - r) < 20 for r in ramps_at):
+            continue
+        for sd in (side, -side):
+            q = offset(t.at(sp), t.heading(sp), sd * 18.0)
+            if t.locate(*q)[0] > 17.5:
+                pit = q
+                break
+        if pit:
+            break
+    if pit is None:
+        sys.exit("challenge level %d: no place for its pond" % (idx + 1))
+    g.ponds.append((pit[0], pit[1], 5, 1.2))
     children = [g.terrain(pid + "_ground", "ChallengeGround")]
-    # Rocks on the verges, alternating sides: the line threads between them.
+    # Rocks on the edges of the bed, alternating sides: a rider thrown wide meets them.
     for k in range(lv["rocks"]):
         z = t.z0 + (k + 1) * (t.z1 - t.z0) / (lv["rocks"] + 1)
-        lat = (1 if k % 2 else -1) * rng.uniform(5.5, 7.5)
+        lat = (1 if k % 2 else -1) * rng.uniform(8.0, 9.5)
         p = offset(t.at(z), t.heading(z), lat)
         children.append(solid_box("Rock%d" % k, on(g, p, 0.8), [rng.uniform(2, 3.5), 1.6, rng.uniform(1.5, 2.5)],
-                                  [0, rng.uniform(-30, 30), 0]))
-    for k in range(lv["ramps"]):
-        z = t.z0 + (0.3 + 0.4 * k / max(lv["ramps"] - 1, 1)) * (t.z1 - t.z0)
-        children.append(ramp(g, "Ramp%d" % k, t, z, rng))
-    children.append(finish_gate(g, t, 20))
-    past = offset(t.at(t.z1), t.heading(t.z1), 0, 8)
+                                  [0, t.heading(z) + rng.uniform(-30, 30), 0]))
+    for k, z in enumerate(ramps_at):
+        children.append(kicker(g, "Ramp%d" % k, t, z, rng.uniform(8, 11)))
+    children.append(finish_gate(g, t, 20, across=2 * CHALLENGE_WALL))
+    past = offset(t.at(t.z1 + 8), t.heading(t.z1 + 8), 0)
     finish_id = pid + "_finishPose"
-    children.append(obj("FinishPose", finish_id, pos=on(g, past, 0.3), euler=[0, t.heading(t.z1), 0]))
+    children.append(obj("FinishPose", finish_id, pos=on(g, past, 0.3), euler=[0, t.heading(t.z1 + 8), 0]))
     children.append(pond_volume(g, pit, 5))
     children.append(track_line(g, pid, t, 6.0))
     fx_id = pid + "_fireworks"
@@ -1496,15 +1549,83 @@ def challenge_level(idx, lv, out):
                         components=[comp("FxPlayer", {"FireWorkFx": [ref(fx_id + "_a", "ParticleSystem"), ref(fx_id + "_b", "ParticleSystem")]})],
                         children=[particles("BurstA", "firework", loop=False, burst=80, rate=0, id_=fx_id + "_a", pos=[-6, 0, 0]),
                                   particles("BurstB", "firework", loop=False, burst=80, rate=0, id_=fx_id + "_b", pos=[6, 0, 0])]))
+    twists = lv.get("twist", [])
+    twisted, lamps, mud_at = challenge_twists(g, t, lv, pid, ramps_at)
+    children += twisted
     srng = random.Random(lv["seed"] * 7919 + 4)
-    scn = Scenery(keep_off_track(t, t.width + 1.5, [pit + (5.0, 0)]))
+    off_track = keep_off_track(t, t.width + 1.5, [tuple(pit) + (5.0, 0)])
+    scn = Scenery(lambda x, z, r: off_track(x, z, r) or any(math.hypot(x - lx, z - lz) < 2.5 + r for (lx, lz) in lamps))
+    for (mx, mz, yaw) in mud_at:
+        mud_patch(g, scn, srng, mx, mz, yaw)
     walls = dress_track(g, t, srng, scn, CHALLENGE_WALL, LOOKS[srng.randrange(len(LOOKS))], 30.0, tyres=2)
-    horizon_hills(g, scn, srng, 0.0, 0.0, size / 2 - 10, 14, "HillDark", size=(50, 90))
-    # The hardest lines ride late in the day.
-    children.append(obj("World", components=[scn.component(), level_sky(srng, lv, (16.8, 17.9), (0.2, 0.5))], children=walls))
+    horizon_hills(g, scn, srng, 0.0, 0.0, g.half + 50, 14, "HillDark", size=(50, 90))
+    # The hardest lines ride late in the day, or in the dark.
+    hours = (22.0, 23.5) if "night" in twists else (16.8, 17.9)
+    children.append(obj("World", components=[scn.component(), level_sky(srng, lv, hours, (0.2, 0.5))], children=walls))
+    level = obj("ChallengeLevel%02d" % (idx + 1), pid, active=False, children=children,
+                components=[comp("ChallengeTwist", {"text": lv.get("told", ""), "label": ref("twistText", "Text")})])
     out["challenge"].append({
-        "level": obj("ChallengeLevel%02d" % (idx + 1), pid, active=False, children=children),
-        "spawn": spawn_of(g, t), "finish": ref(finish_id), "fx": ref(fx_id)})
+        "level": level, "spawn": spawn_of(g, t), "finish": ref(finish_id), "fx": ref(fx_id),
+        "chaser": pid + "_lion" if "chaser" in twists else None})
+
+
+# Where along a challenge track its mud lies (shares of its length), moved on past a kicker.
+CHALLENGE_MUD = (0.18, 0.61, 0.85)
+
+
+def challenge_twists(g, t, lv, pid, ramps_at):
+    """The objects of a challenge level's twists: lanterns along the verges at night, mud across
+    the line, rain from the start, the chaser behind the start (woken by the task panel's
+    Continue, so it never runs while the rider reads). Returns the objects, the lanterns' places
+    and the mud's (x, z, heading)."""
+    twists = lv.get("twist", [])
+    known = {"night", "mud", "rain", "chaser"}
+    if not set(twists) <= known:
+        sys.exit("catalogue: challenge twists are %s, not %s" % (sorted(known), twists))
+    objs, lamps, mud = [], [], []
+    if "night" in twists:
+        z, k = t.z0 + 6, 0
+        while z < t.z1 + 12:
+            side = -1 if k % 2 else 1
+            p = offset(t.at(z), t.heading(z), side * (t.width + 2.2))
+            lamps.append(p)
+            objs.append(obj("Lantern%d" % k, pos=on(g, p), euler=[0, t.heading(z), 0],
+                            components=[comp("Renderer", {"mesh": "lantern"})]))
+            z, k = z + 16, k + 1
+    if "mud" in twists:
+        for k, share in enumerate(CHALLENGE_MUD):
+            z = t.z0 + share * (t.z1 - t.z0)
+            while any(abs(z - r) < 18 for r in ramps_at):
+                z += 6
+            x, zz = t.at(z)
+            mud.append((x, zz, t.heading(z)))
+            objs.append(trigger("Mud%d" % k, "Mud", on(g, (x, zz), 0.5), [2 * t.width, 3, 9], t.heading(z)))
+    if "rain" in twists:
+        mid = t.at(0.5 * (t.z0 + t.z1))
+        rain = particles("Rain", "rain", play=True, rate=400, id_=pid + "_rain", pos=on(g, mid, 25))
+        rain["components"].append(comp("Weather", {"rain": 1.0, "overcast": 0.7}))
+        objs.append(rain)
+    if "chaser" in twists:
+        ch = lv["chaser"]
+        lp = t.at(t.z0 - ch["behind"])
+        objs.append(obj("Lion", pid + "_lion", pos=on(g, lp), euler=[0, t.heading(t.z0), 0], active=False, components=[
+            comp("Animation", {"clips": [
+                {"name": "Idle", "length": 2.0, "loop": True}, {"name": "Run", "length": 0.8, "loop": True},
+                {"name": "Jump", "length": 1.2, "loop": False}, {"name": "Attack", "length": 1.0, "loop": False},
+                {"name": "Eating", "length": 2.0, "loop": True}]}),
+            comp("BoxCollider", {"isTrigger": True, "center": [0, 0.8, 0], "size": [1.4, 1.6, 2.6]}),
+            comp("LionMovement", {"moveSpeed": ch["moveSpeed"], "DummyTiger": ref("dummyTiger")}),
+            comp("Renderer", {"mesh": "lion"})]))
+    return objs, lamps, mud
+
+
+def mud_patch(g, scn, rng, x, z, yaw):
+    """Dark wet blots laid over a mud volume, so the rider sees it coming."""
+    h = math.radians(yaw)
+    fx, fz = math.sin(h), math.cos(h)
+    for _ in range(14):
+        a, b = rng.uniform(-6.5, 6.5), rng.uniform(-3.8, 3.8)
+        scn.add(g, "mud", "Mud", x + a * fz + b * fx, z - a * fx + b * fz, rng.uniform(0, 360), rng.uniform(0.9, 1.6), anywhere=True)
 
 
 def fireworks(count, stunt, arena):
@@ -1592,6 +1713,16 @@ def arena_dressing(ground, floor):
 
 # ---- the scene ----------------------------------------------------------------------------------
 
+def find_object(objects, id_):
+    for o in objects:
+        if o.get("id") == id_:
+            return o
+        found = find_object(o.get("children", []), id_)
+        if found:
+            return found
+    return None
+
+
 def build():
     with open(os.path.join(RACE, "race_base.json"), encoding="utf-8") as f:
         base = json.load(f)
@@ -1621,8 +1752,11 @@ def build():
     arena_terrain = arena_ground.terrain("arenaTerrain", "ArenaTerrain")
     for i, lv in enumerate(cat["arena"]):
         arena_level(arena_ground, i, lv, out)
+    laid = []
     for i, lv in enumerate(cat["challenge"]):
-        challenge_level(i, lv, out)
+        crng, ct, cg = plan_challenge(lv, laid)
+        laid.append(ct.line_from_start)
+        challenge_level(i, lv, ct, cg, crng, out)
 
     riders = cat["riders"]
     if len(riders["dirt"]) != AI_SLOTS or len(riders["sport"]) != AI_SLOTS:
@@ -1645,6 +1779,10 @@ def build():
                               obj("ArenaEndPos", "arenaEndPos", pos=[0, floor + 0.3, 56], euler=[0, 180, 0])] + walls +
                              [l["level"] for l in out["arena"]])
     challenge_root = obj("ChallengeLevels", children=[l["level"] for l in out["challenge"]])
+    # A challenge's chaser wakes when the rider leaves the task panel, not while it is read.
+    cont = find_object(base["objects"], "continueButton")
+    clicks = next(c for c in cont["components"] if c["type"] == "Button")["fields"]["onClick"]
+    clicks += [{"target": l["chaser"], "call": "GameObject.SetActive", "args": [True]} for l in out["challenge"] if l["chaser"]]
 
     data = obj("LevelData", children=[
         obj("RaceSpawns", "raceSpawns", components=[comp("SpawnPoints_SO", {"spawnPoints": [l["spawn"] for l in out["race"]]})]),

@@ -15,6 +15,8 @@ struct FrameView {
     Vec3 eye, camRight, camUp, camForward;
     Vec3 sunDir{0.3f, 0.8f, 0.2f};  // towards the sun
     Color sunColor{1, 0.96f, 0.9f, 1};
+    Vec3 fillDir{0, 1, 0};          // towards a second directional light, if the scene has one
+    Color fillColor{0, 0, 0, 1};    // black when it has none
     Color ambient, fog, zenith, horizon;
     float fogStart = 100, fogEnd = 650;
     int width = 1, height = 1;

@@ -289,6 +289,20 @@ std::map<std::string, Model, std::less<>> buildAll() {
         r.unlit = true;
         put("ring", std::move(r));
     }
+    {
+        // A lantern on a post for night rides: it glows in its own colours, so it reads in the dark.
+        Model l = single([](MeshBuilder& b) {
+            b.setColor({46, 44, 42});
+            b.cylinder({0, 0, 0}, {0, 2.6f, 0}, 0.07f, 6);
+            b.box({0, 2.62f, 0}, {0.42f, 0.06f, 0.42f});
+            b.setColor({255, 214, 130});
+            b.box({0, 2.88f, 0}, {0.32f, 0.46f, 0.32f});
+            b.setColor({46, 44, 42});
+            b.cone({0, 3.1f, 0}, {0, 3.34f, 0}, 0.3f, 0.02f, 4);
+        });
+        l.unlit = true;
+        put("lantern", std::move(l));
+    }
     put("flag", single([](MeshBuilder& b) {
         b.setColor(kSteel);
         b.cylinder({0, 0, 0}, {0, 3, 0}, 0.04f, 6);
@@ -333,7 +347,7 @@ const Model* findModel(std::string_view name) {
 const std::vector<std::string>& modelNames() {
     static const std::vector<std::string> names = {
         "box", "cube", "plane", "quad", "cylinder", "sphere", "cone", "ramp", "wheel", "bike", "bike_frame",
-        "rider", "arch", "rock", "tree", "tree_round", "bush", "water", "animal", "lion", "ring", "gate", "flag",
+        "rider", "arch", "rock", "tree", "tree_round", "bush", "water", "animal", "lion", "ring", "gate", "lantern", "flag",
         "traffic_cone", "barrel", "fence"};
     return names;
 }

@@ -33,6 +33,7 @@
 //   "ring"           a checkpoint ring 4.3 across, standing upright facing ±Z, centre 2.3 up;
 //                    it glows (unlit)
 //   "gate"           a checkpoint gate: posts at x = ±6, 6 high, a banner across the top; glows
+//   "lantern"        a post 2.6 high carrying a warm lamp that glows (unlit), for night rides
 //   "flag"           a pole 3 high with a flag that takes the material's colour
 //   "traffic_cone"   a marker cone 0.7 high
 //   "barrel"         an oil drum 0.9 high

@@ -1,6 +1,8 @@
 #include "engine/render/PropModels.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -154,6 +156,18 @@ std::map<std::string, PropModel, std::less<>> buildAll() {
             b.setColor({150, 150, 160}, true);
             b.plane({0, 0.035f, 0}, 0.3f, 4.0f, 1, 1);
         }), {}, 120, 120);
+    // A wet blot of mud lying on the ground, about 2.4 across, its edge uneven.
+    put("mud", build([](MeshBuilder& b) {
+            b.setColor({120, 110, 100}, true);
+            const float edge[] = {1.0f, 0.82f, 1.15f, 0.9f, 1.08f, 0.78f, 1.0f, 1.2f, 0.86f, 1.05f, 0.92f};
+            const int n = static_cast<int>(std::size(edge));
+            for (int i = 0; i < n; ++i) {
+                float a0 = 6.2831853f * i / n, a1 = 6.2831853f * (i + 1) / n;
+                float r0 = 1.2f * edge[i], r1 = 1.2f * edge[(i + 1) % n];
+                b.triangle({0, 0.08f, 0}, {std::sin(a1) * r1, 0.08f, std::cos(a1) * r1}, {std::sin(a0) * r0, 0.08f, std::cos(a0) * r0},
+                           {0, 1, 0});
+            }
+        }), {}, 110, 110);
     return all;
 }
 

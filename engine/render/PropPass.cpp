@@ -100,7 +100,7 @@ bool PropPass::init() {
     std::vector<MeshVertex> verts;
     std::vector<uint32_t> idx;
     for (const char* name : {"tree", "tree_round", "bush", "rock", "fence", "flag", "barrel", "traffic_cone", "tyres", "spectator",
-                             "hedge", "snowbank", "dune", "cactus", "hill", "mesa", "rut"}) {
+                             "hedge", "snowbank", "dune", "cactus", "hill", "mesa", "rut", "mud"}) {
         const PropModel* m = findPropModel(name);
         if (!m) continue;
         KindGpu k;

@@ -259,6 +259,7 @@ void SceneRenderer::collect(World& world) {
     frameLabels_.clear();
     frameLabelPos_.clear();
     haveSun_ = false;
+    haveFill_ = false;
     props_.beginFrame();
     sky_.beginFrame();
     ground_.beginFrame();
@@ -291,13 +292,21 @@ void SceneRenderer::visit(GameObject* root, const Mat4& rootParent) {
                     frameLabels_.push_back(text);
                     frameLabelPos_.push_back(world.translation());
                 }
-            } else if (t.isA(&Light::staticType()) && !haveSun_) {
+            } else if (t.isA(&Light::staticType()) && !haveFill_) {
                 auto* l = static_cast<Light*>(c.get());
                 if (l->lightType == Light::Directional) {
-                    haveSun_ = true;
                     // Light travels along the object's forward; shading wants the way back to it.
-                    sunDir_ = (-world.transformVector(Vec3::forward())).normalized();
-                    sunColor_ = {l->color.r * l->intensity, l->color.g * l->intensity, l->color.b * l->intensity, 1};
+                    Vec3 back = (-world.transformVector(Vec3::forward())).normalized();
+                    Color lit{l->color.r * l->intensity, l->color.g * l->intensity, l->color.b * l->intensity, 1};
+                    if (!haveSun_) {
+                        haveSun_ = true;
+                        sunDir_ = back;
+                        sunColor_ = lit;
+                    } else {
+                        haveFill_ = true;
+                        fillDir_ = back;
+                        fillColor_ = lit;
+                    }
                 }
             }
         }
@@ -469,6 +478,8 @@ void SceneRenderer::setCommonUniforms(GLuint p) {
     glUniformMatrix4fv(glGetUniformLocation(p, "uViewProj"), 1, GL_FALSE, viewProj_.m);
     uniform3(p, "uSunDir", sunDir_);
     uniform3(p, "uSunColor", colorVec(sunColor_));
+    uniform3(p, "uFillDir", fv_.fillDir);
+    uniform3(p, "uFillColor", colorVec(fv_.fillColor));
     uniform3(p, "uAmbient", colorVec(ambient_));
     uniform3(p, "uFogColor", colorVec(fog_));
     glUniform2f(glGetUniformLocation(p, "uFog"), fogStart_, fogEnd_);
@@ -528,6 +539,8 @@ void SceneRenderer::draw(World& world, int width, int height, double time) {
     fv_.sunDir = sunDir_;
     fv_.sunColor = sunColor_;
     fv_.ambient = ambient_;
+    fv_.fillDir = fillDir_;
+    fv_.fillColor = haveFill_ ? fillColor_ : Color{0, 0, 0, 1};
     fv_.width = width_;
     fv_.height = height_;
     fv_.time = time_;

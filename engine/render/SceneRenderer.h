@@ -163,6 +163,10 @@ private:
     Vec3 sunDir_{0.3f, 0.8f, 0.2f};
     Color sunColor_{1, 0.96f, 0.9f, 1};
     bool haveSun_ = false;
+    // A second directional light (the challenge lamp) adds to the sun or the sky's light.
+    Vec3 fillDir_{0, 1, 0};
+    Color fillColor_{0, 0, 0, 1};
+    bool haveFill_ = false;
     Color ambient_, fog_, zenith_, horizon_;
     int width_ = 1, height_ = 1;
     double time_ = 0;

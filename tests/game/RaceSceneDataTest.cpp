@@ -201,7 +201,7 @@ TEST(RaceSceneDataTest, EveryLevelsSceneryStaysOffItsTrackAndPaths) {
                     for (size_t i = 0; i < s->count(); ++i) {
                         const float* p = &s->props[i * dl::Scenery::kStride];
                         const std::string& kind = s->kinds.at(static_cast<size_t>(p[0]));
-                        if (kind == "rut") continue;
+                        if (kind == "rut" || kind == "mud") continue;  // marks on the ground, ridden over
                         ++props;
                         dl::Vec3 at{p[1], p[2], p[3]};
                         for (const auto& path : paths)
