@@ -3,6 +3,7 @@
 // starts and writes its words; the other modes leave the line empty.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "platform/GameObject.h"
 #include "platform/UI.h"
@@ -10,7 +11,8 @@
 class ChallengeTwist : public dl::Component {
     DL_COMPONENT(ChallengeTwist)
 public:
-    std::string text;          // e.g. "Night: the challenge lamp is all the light there is."
+    std::string text;                 // what the rider is told, e.g. "Night: the challenge lamp ..."
+    std::vector<std::string> twists;  // what the level holds: "night", "mud", "rain", "chaser"
     dl::Ref<dl::Text> label;   // the task panel's twist line
     void start() override;
 };

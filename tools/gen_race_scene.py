@@ -1563,7 +1563,7 @@ def challenge_level(idx, lv, t, g, rng, out):
     hours = (22.0, 23.5) if "night" in twists else (16.8, 17.9)
     children.append(obj("World", components=[scn.component(), level_sky(srng, lv, hours, (0.2, 0.5))], children=walls))
     level = obj("ChallengeLevel%02d" % (idx + 1), pid, active=False, children=children,
-                components=[comp("ChallengeTwist", {"text": lv.get("told", ""), "label": ref("twistText", "Text")})])
+                components=[comp("ChallengeTwist", {"text": lv.get("told", ""), "twists": twists, "label": ref("twistText", "Text")})])
     out["challenge"].append({
         "level": level, "spawn": spawn_of(g, t), "finish": ref(finish_id), "fx": ref(fx_id),
         "chaser": pid + "_lion" if "chaser" in twists else None})

@@ -178,45 +178,58 @@ TEST(ContentDataTest, SharedShareCountsOnlyThePointsNearTheOtherLine) {
     EXPECT_FLOAT_EQ(sharedShare(straight, straight, 5), 1.0f);
 }
 
-// No two race tracks ride alike, their starts laid on each other facing the same way: no more
-// than a fifth of either line within 5 units of the other. Nor do two look alike: each differs
-// from every other in what stands beside it or in its hour of the day.
-TEST(ContentDataTest, RaceTracksDifferInTheirLinesAndTheirLooks) {
-    struct Level {
-        std::vector<dl::Vec3> line;
-        std::set<std::string> props;
-        float hour = -1;
-    };
-    std::vector<Level> levels;
-    for (int level = 0; level < 13; ++level) {
+// A level's racing line from its start, and what it looks like: what stands beside it and its hour.
+struct LevelLook {
+    std::vector<dl::Vec3> line;
+    std::set<std::string> props;
+    float hour = -1;
+};
+
+LevelLook lookOf(racetest::Game& g) {
+    LevelLook l;
+    dl::GameObject* line = dl::findWithTag("PlayerLine");
+    if (!line) return l;
+    std::vector<dl::Vec3> pts;
+    line->getComponent<dl::WaypointPath>()->points(pts);
+    l.line = fromItsStart(pts);
+    g.engine().world().forEachObject([&](dl::GameObject* o) {
+        if (!o->activeInHierarchy()) return true;
+        if (auto* sc = o->getComponent<dl::Scenery>())
+            for (size_t k = 0; k < sc->kinds.size() && k < sc->materials.size(); ++k) l.props.insert(sc->kinds[k] + "/" + sc->materials[k]);
+        if (auto* sky = o->getComponent<dl::Sky>()) l.hour = sky->timeOfDay;
+        return true;
+    }, false);
+    return l;
+}
+
+// No two tracks of a mode ride alike, their starts laid on each other facing the same way: no
+// more than a fifth of either line within 5 units of the other. Nor do two look alike: each
+// differs from every other in what stands beside it or in its hour of the day.
+class TracksDifferTest : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(TracksDifferTest, InTheirLinesAndTheirLooks) {
+    const auto [mode, count] = GetParam();
+    std::vector<LevelLook> levels;
+    for (int level = 0; level < count; ++level) {
         racetest::Game g;
-        g.choose(1, level);
+        g.choose(mode, level);
         ASSERT_TRUE(g.load());
-        Level l;
-        dl::GameObject* line = dl::findWithTag("PlayerLine");
-        ASSERT_NE(line, nullptr);
-        std::vector<dl::Vec3> pts;
-        line->getComponent<dl::WaypointPath>()->points(pts);
-        l.line = fromItsStart(pts);
-        g.engine().world().forEachObject([&](dl::GameObject* o) {
-            if (!o->activeInHierarchy()) return true;
-            if (auto* sc = o->getComponent<dl::Scenery>())
-                for (size_t k = 0; k < sc->kinds.size() && k < sc->materials.size(); ++k) l.props.insert(sc->kinds[k] + "/" + sc->materials[k]);
-            if (auto* sky = o->getComponent<dl::Sky>()) l.hour = sky->timeOfDay;
-            return true;
-        }, false);
-        EXPECT_GE(l.props.size(), 5u) << "race level " << level + 1;
-        EXPECT_GE(l.hour, 0) << "race level " << level + 1 << " has no sky";
-        levels.push_back(std::move(l));
+        levels.push_back(lookOf(g));
+        EXPECT_GE(levels.back().line.size(), 20u) << "level " << level + 1 << " has no racing line";
+        EXPECT_GE(levels.back().props.size(), 5u) << "level " << level + 1;
+        EXPECT_GE(levels.back().hour, 0) << "level " << level + 1 << " has no sky";
     }
     for (size_t i = 0; i < levels.size(); ++i)
         for (size_t j = i + 1; j < levels.size(); ++j) {
-            SCOPED_TRACE("race levels " + std::to_string(i + 1) + " and " + std::to_string(j + 1));
+            SCOPED_TRACE("levels " + std::to_string(i + 1) + " and " + std::to_string(j + 1));
             EXPECT_LE(sharedShare(levels[i].line, levels[j].line, 5), 0.2f);
             EXPECT_LE(sharedShare(levels[j].line, levels[i].line, 5), 0.2f);
             EXPECT_TRUE(levels[i].props != levels[j].props || std::fabs(levels[i].hour - levels[j].hour) >= 1.0f);
         }
 }
+
+INSTANTIATE_TEST_SUITE_P(Modes, TracksDifferTest, ::testing::Values(std::pair{1, 13}, std::pair{4, 7}),
+                         [](const auto& info) { return std::string(info.param.first == 1 ? "Race" : "Challenge"); });
 
 TEST(ContentDataTest, TheArenaFloorWearsTheGroundTheMenuPicks) {
     racetest::Game g;
