@@ -158,7 +158,7 @@ std::map<std::string, PropModel, std::less<>> buildAll() {
         }), {}, 120, 120);
     // A wet blot of mud lying on the ground, about 2.4 across, its edge uneven.
     put("mud", build([](MeshBuilder& b) {
-            b.setColor({120, 110, 100}, true);
+            b.setColor({255, 255, 255}, true);
             const float edge[] = {1.0f, 0.82f, 1.15f, 0.9f, 1.08f, 0.78f, 1.0f, 1.2f, 0.86f, 1.05f, 0.92f};
             const int n = static_cast<int>(std::size(edge));
             for (int i = 0; i < n; ++i) {
