@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""The world seen mid-ride: a race, a stunt, a challenge and each arena ground ridden by the
-autoplay bot in the window (offscreen, no display needed), each picture checked by region: a sky
-with daylight and cloud in it, a skyline broken by trees, hills or rocks rather than a flat edge,
+"""The world seen mid-ride: a race, a stunt, a challenge by day, by night and in rain, and each
+arena ground ridden by the autoplay bot in the window (offscreen, no display needed), each picture
+checked by region: a sky with daylight and cloud in it (or the night's, or the rain's), a skyline broken by trees, hills or rocks rather than a flat edge,
 and ground that looks like what it is (dirt, grass, snow with its ruts, sand). The pictures stay
 in --out. Exit 0 when every check holds, 1 when one fails, 77 when the window cannot be made."""
 
@@ -30,6 +30,19 @@ def warm_sky(m):
     return m[0] > 40 and m[0] + 5 > m[2]
 
 
+def night_sky(m):
+    return max(m) < 70 and m[2] >= m[0]
+
+
+def grey_sky(m):
+    return 70 < m[0] < 200 and abs(m[0] - m[2]) < 30
+
+
+def lit_at_night(m):
+    """Ground a rider can read by the lamp: neither black nor day-bright."""
+    return 45 < max(m) < 120 and min(m) > 25
+
+
 def dirt(m):
     return m[0] > m[2] + 15 and m[0] > 70
 
@@ -51,6 +64,9 @@ CASES = [
     ("race04", ["--mode", "race", "--level", "4"], blue_sky, dirt, 14, 2),
     ("stunt01", ["--mode", "stunt", "--level", "1"], blue_sky, dirt, 14, 2),
     ("challenge01", ["--mode", "challenge", "--level", "1"], warm_sky, dirt, 10, 2),
+    # The night level: a dark sky, the track still read by the challenge lamp; the rain level: grey.
+    ("challenge02_night", ["--mode", "challenge", "--level", "2"], night_sky, lit_at_night, 6, 2),
+    ("challenge03_rain", ["--mode", "challenge", "--level", "3"], grey_sky, dirt, 10, 2),
     ("arena_green", ["--mode", "arena", "--ground", "green"], blue_sky, grass, 14, 2),
     # Snow shows its texture and the ruts of the course, not one white.
     ("arena_snow", ["--mode", "arena", "--ground", "snow"], blue_sky, snow, 14, 8),
