@@ -34,8 +34,9 @@ from full_flow import StepFailed, inset, region_checks, scale  # noqa: E402
 # its stored mode number, and for the list modes how many level buttons the list offers.
 MODES = {
     "stunt": dict(button="Stunt", word="stunt", number=2, levels=10, current="CurrentStuntLvlIndex", high="HighStuntLevelSelected"),
+    # Challenge level 2 is ridden at night: its sky is the night's.
     "challenge": dict(button="Challenge", word="challenge", number=4, levels=7, current="CurrentChallengeLvlIndex",
-                      high="HighChallengeLevelSelected"),
+                      high="HighChallengeLevelSelected", night2=True),
 }
 GROUNDS = {"green": (0, "Green", "GreenBestTime"), "snow": (1, "Snow", "SnowBestTime"), "desert": (2, "Desert", "DesertBestTime")}
 # How each ground's floor reads in the ride's picture: a player must tell them apart.
@@ -185,12 +186,19 @@ def complete_panel(g, word, next_usable):
     return r
 
 
-def on_course(g, after, what, picture):
+def night_sky(m):
+    """A night sky: dark, bluer than it is red, and not quite black."""
+    return max(m) < 70 and m[2] >= m[0] + 5 and min(m) > 8
+
+
+def on_course(g, after, what, picture, night=False):
     r, pause = g.control("BikeControls/PauseButton", what, timeout=60, after=after)
     pic = g.picture()
     name = g.keep(picture)
     sky = (0, r.top, r.width, r.top + 30)
-    region_checks(name, pic, [("sky above the course", ff.sky_drawn(pic.mean(sky)), "mean colour (%d, %d, %d)" % pic.mean(sky))])
+    drawn = night_sky if night else ff.sky_drawn
+    region_checks(name, pic, [("%s sky above the course" % ("a night" if night else "the"), drawn(pic.mean(sky)),
+                               "mean colour (%d, %d, %d)" % pic.mean(sky))])
     return name
 
 
@@ -201,7 +209,7 @@ def list_mode(g, m):
     r = complete_panel(g, m["word"], True)
     nxt = "start_%s_levelno_2" % m["word"]
     g.press("CompletePanel/NextButton", "Next", lambda: nxt in g.events(), timeout=60)
-    name = on_course(g, r.number, "level 2's controls", "next_level")
+    name = on_course(g, r.number, "level 2's controls", "next_level", m.get("night2", False))
     print("ok: %s: Next started level 2 (%s)" % (name, nxt))
 
 
