@@ -1235,6 +1235,14 @@ def slab(ground, name, track, z, width, length, pitch, lateral=0.0, material="Wo
     return solid_box(name, on(ground, p, lift), [width, 0.4, length], [-pitch, yaw, 0], material)
 
 
+def boulder(name, pos, size, yaw):
+    """A box the bike cannot pass, drawn as a lumpy rock filling it (the rock model is about
+    1.2 x 0.8 x 1.0, standing on its origin)."""
+    look = obj("Look", pos=[0, -size[1] / 2, 0], scale=[size[0] / 1.1, size[1] / 0.8, size[2] / 0.95],
+               components=[comp("Renderer", {"mesh": "rock", "sharedMaterials": ["Rock"]})])
+    return obj(name, pos=pos, euler=[0, yaw, 0], components=[comp("BoxCollider", {"size": r3(size)})], children=[look])
+
+
 def kicker(ground, name, track, z, pitch, width=8.0, length=8.0):
     """A slab on sloping ground whose top face meets the ground at its lower edge, wherever that
     edge lands: the ground there, not under its middle, sets its height."""
@@ -1533,8 +1541,8 @@ def challenge_level(idx, lv, t, g, rng, out):
         z = t.z0 + (k + 1) * (t.z1 - t.z0) / (lv["rocks"] + 1)
         lat = (1 if k % 2 else -1) * rng.uniform(8.0, 9.5)
         p = offset(t.at(z), t.heading(z), lat)
-        children.append(solid_box("Rock%d" % k, on(g, p, 0.8), [rng.uniform(2, 3.5), 1.6, rng.uniform(1.5, 2.5)],
-                                  [0, t.heading(z) + rng.uniform(-30, 30), 0]))
+        children.append(boulder("Rock%d" % k, on(g, p, 0.8), [rng.uniform(2, 3.5), 1.6, rng.uniform(1.5, 2.5)],
+                                t.heading(z) + rng.uniform(-30, 30)))
     for k, z in enumerate(ramps_at):
         children.append(kicker(g, "Ramp%d" % k, t, z, rng.uniform(8, 11)))
     children.append(finish_gate(g, t, 20, across=2 * CHALLENGE_WALL))
