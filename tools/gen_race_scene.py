@@ -1565,7 +1565,8 @@ def challenge_level(idx, lv, t, g, rng, out):
     scn = Scenery(lambda x, z, r: off_track(x, z, r) or any(math.hypot(x - lx, z - lz) < 2.5 + r for (lx, lz) in lamps))
     for (mx, mz, yaw) in mud_at:
         mud_patch(g, scn, srng, mx, mz, yaw)
-    walls = dress_track(g, t, srng, scn, CHALLENGE_WALL, LOOKS[srng.randrange(len(LOOKS))], 30.0, tyres=2)
+    # The looks in turn: of two levels sharing one, one rides by day and the other at night.
+    walls = dress_track(g, t, srng, scn, CHALLENGE_WALL, LOOKS[idx % len(LOOKS)], 30.0, tyres=2)
     horizon_hills(g, scn, srng, 0.0, 0.0, g.half + 50, 14, "HillDark", size=(50, 90))
     # The hardest lines ride late in the day, or in the dark.
     hours = (22.0, 23.5) if "night" in twists else (16.8, 17.9)
