@@ -27,7 +27,8 @@ def blue_sky(m):
 
 
 def warm_sky(m):
-    return m[0] > 40 and m[0] + 5 > m[2]
+    """Late in the day: as red as it is blue, give or take the clouds."""
+    return m[0] > 40 and m[0] + 10 > m[2]
 
 
 def night_sky(m):
