@@ -944,6 +944,13 @@ struct BulletPhysics::Impl {
             for (int r = 0; r < 3; ++r) k.c.invInertia[r] = toVec(inv.getRow(r));
             k.c.centerOfMass = toVec(body.getCenterOfMassPosition());
             k.c.sharedBy = std::max(1, grounded);
+            if (btRigidBody* g = under[i]) {
+                const btMatrix3x3& ginv = g->getInvInertiaTensorWorld();
+                k.c.groundMoves = true;
+                k.c.groundInvMass = g->getInvMass();
+                for (int r = 0; r < 3; ++r) k.c.groundInvInertia[r] = toVec(ginv.getRow(r));
+                k.c.groundCenterOfMass = toVec(g->getCenterOfMassPosition());
+            }
             if (!simulate) {
                 e.omega = 0;
                 w.rpm = 0;
