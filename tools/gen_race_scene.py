@@ -13,7 +13,7 @@ an entry to the catalogue and running this script.
 Each race level carries a ground of its own, sized to its track: a line laid from the level's seed
 that turns both ways without coming back near itself, over hills, with jumps on its long straights
 and one feature (a ford, a canyon, a forest, a village). The stunt levels share one terrain, their
-tracks side by side, with kickers, gaps, bumps, beams and see-saws on them. Each heightfield is shaped so a
+tracks side by side, with kickers, gaps, bumps, beams and see-saws. Each heightfield is shaped so a
 track bed is level across and rolls gently along, with hills and ponds beside it, and the alphamap
 is painted "Ground" on the track, worn verges, "Grass" or "RockGrass" in the rough and "Water" in
 the ponds and fords. Challenge levels each carry a terrain of their own with steeper ground. Every
@@ -1242,8 +1242,9 @@ def slab(ground, name, track, z, width, length, pitch, lateral=0.0, material="Wo
     return stunt_box(name, on(ground, p, lift), [width, 0.4, length], [-pitch, yaw, 0], material)
 
 
-# A see-saw's plank: long and light enough that a bike past its middle tips it within a second,
-# its axis high enough that the plank's near end is an up-ramp about as steep as a kicker.
+# A see-saw's plank: long and light, on an axis low enough that it rises gently (5 to 7 degrees)
+# and swings through little more than twice that, so the plank tips while a bike at full speed
+# is still on its far half; a plank that swung further would drop away from under the bike.
 SEESAW_LENGTH, SEESAW_WIDTH, SEESAW_THICK, SEESAW_MASS = 20.0, 10.0, 0.3, 20.0
 SEESAW_PIVOT = 0.9  # the axis over the ground under it
 SEESAW_LIP, SEESAW_LIP_GAP = 1.5, 0.25  # the board from the ground up onto the plank's near end
@@ -1275,6 +1276,7 @@ def seesaw(ground, name, t, z):
                math.degrees(math.asin(min(rise / SEESAW_LIP, 1.0))))
     plank = stunt_box(name + "Plank", [p[0], axis_y, p[1]], [SEESAW_WIDTH, SEESAW_THICK, SEESAW_LENGTH], [-tilt, h, 0], "FenceWood", [
         comp("Rigidbody", {"mass": SEESAW_MASS, "angularDrag": 0.5}),
+        # The ground holds the near end down; the limit just under it only catches a hard landing.
         comp("HingeJoint", {"axis": [1, 0, 0], "lowerLimit": -0.5, "upperLimit": round(swing, 3)})])
     # A bar on its edge under the axis, wider than the plank so it shows from behind: its crest
     # clears the plank's underside, its sides the plank at any tilt it reaches.
@@ -1338,8 +1340,8 @@ PIECE_RUN = 8.0
 
 
 def piece_places(t, pieces):
-    """Where the obstacles lie along the track: evenly from an eighth of the way to seven eighths,
-    or, where that would crowd one onto the next, with the same run of clear track between each."""
+    """Where the obstacles lie along the track: evenly from 12% of the way to 88%, or, where that
+    would crowd one onto the next, with the same run of clear track between each."""
     length = t.z1 - t.z0
     even = [t.z0 + (0.12 + 0.76 * k / max(len(pieces) - 1, 1)) * length for k in range(len(pieces))]
     if all(za + PIECE_REACH[a][1] + PIECE_RUN <= zb - PIECE_REACH[b][0]
