@@ -530,7 +530,8 @@ struct BulletPhysics::Impl {
         b.hingeLimited = j.useLimits;
         b.hingeLower = j.lowerLimit;
         b.hingeUpper = j.upperLimit;
-        if (j.useLimits) b.hinge->setLimit(j.lowerLimit * kDeg2Rad, j.upperLimit * kDeg2Rad);
+        // No bounce off a limit: a plank that swings onto it stays there.
+        if (j.useLimits) b.hinge->setLimit(j.lowerLimit * kDeg2Rad, j.upperLimit * kDeg2Rad, 0.9f, 0.3f, 0.0f);
         else b.hinge->setLimit(1, -1);  // a lower limit above the upper one frees it
         b.body->activate(true);
     }
