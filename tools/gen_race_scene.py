@@ -1278,11 +1278,12 @@ def seesaw(ground, name, t, z):
         comp("Rigidbody", {"mass": SEESAW_MASS, "angularDrag": 0.5}),
         # The ground holds the near end down; the limit just under it only catches a hard landing.
         comp("HingeJoint", {"axis": [1, 0, 0], "lowerLimit": -0.5, "upperLimit": round(swing, 3)})])
-    # A bar on its edge under the axis, wider than the plank so it shows from behind: its crest
-    # clears the plank's underside, its sides the plank at any tilt it reaches.
+    # A bar on its edge under the axis, inside the plank's width so a rider off to the side never
+    # wedges against its end: its crest clears the plank's underside, its sides the plank at any
+    # tilt it reaches.
     side = 1.0
     crest = axis_y - SEESAW_THICK / 2 - 0.05
-    pivot = stunt_box(name + "Pivot", [p[0], crest - side / math.sqrt(2), p[1]], [SEESAW_WIDTH + 1.0, side, side], [45, h, 0], "Rock")
+    pivot = stunt_box(name + "Pivot", [p[0], crest - side / math.sqrt(2), p[1]], [SEESAW_WIDTH - 1.0, side, side], [45, h, 0], "Rock")
     return [lip, pivot, plank]
 
 
