@@ -127,4 +127,24 @@ public:
     Ref<GameObject> groundObject;
 };
 
+// Pins the rigid body on its object to the world about an axis, as a see-saw's plank turns on its
+// pivot. Angles are degrees about `axis` (right-handed) from the pose the body had when the hinge
+// was made, which is when the body enters the simulation; the body turns only between the limits.
+// A kinematic body is not held by it.
+class HingeJoint : public Component {
+    DL_COMPONENT(HingeJoint)
+public:
+    Vec3 anchor;            // a point on the axis, in the object's frame
+    Vec3 axis = {1, 0, 0};  // in the object's frame
+    bool useLimits = true;
+    float lowerLimit = -30;  // degrees
+    float upperLimit = 30;
+    // Read back after each step.
+    float angle = 0;
+
+    void onEnable() override;
+    void onDisable() override;
+    BackendLink link_;
+};
+
 }  // namespace dl

@@ -13,7 +13,7 @@ an entry to the catalogue and running this script.
 Each race level carries a ground of its own, sized to its track: a line laid from the level's seed
 that turns both ways without coming back near itself, over hills, with jumps on its long straights
 and one feature (a ford, a canyon, a forest, a village). The stunt levels share one terrain, their
-tracks side by side, with kickers, gaps, bumps and beams on them. Each heightfield is shaped so a
+tracks side by side, with kickers, gaps, bumps, beams and see-saws. Each heightfield is shaped so a
 track bed is level across and rolls gently along, with hills and ponds beside it, and the alphamap
 is painted "Ground" on the track, worn verges, "Grass" or "RockGrass" in the rough and "Water" in
 the ponds and fords. Challenge levels each carry a terrain of their own with steeper ground. Every
@@ -1224,6 +1224,13 @@ def plan_stunt(ground, idx, lv, count):
     return {"rng": rng, "track": t, "pond": pond}
 
 
+def stunt_box(name, pos, size, euler, material, extra=()):
+    """A solid box of `size`, drawn at that size: the renderer's box is a unit cube, so its look
+    is a child stretched to the collider's size."""
+    return obj(name, pos=pos, euler=euler, components=[comp("BoxCollider", {"size": r3(size)})] + list(extra), children=[
+        obj("Look", scale=size, components=[comp("Renderer", {"mesh": "box", "sharedMaterials": [material]})])])
+
+
 def slab(ground, name, track, z, width, length, pitch, lateral=0.0, material="Wood"):
     """A board tilted `pitch` degrees (up ahead when positive), its top face meeting the ground at
     its lower edge, so a wheel rolls onto it without a step."""
@@ -1232,7 +1239,57 @@ def slab(ground, name, track, z, width, length, pitch, lateral=0.0, material="Wo
     half = length / 2
     a = math.radians(abs(pitch))
     lift = half * math.sin(a) - 0.2 * math.cos(a)
-    return solid_box(name, on(ground, p, lift), [width, 0.4, length], [-pitch, yaw, 0], material)
+    return stunt_box(name, on(ground, p, lift), [width, 0.4, length], [-pitch, yaw, 0], material)
+
+
+# A see-saw's plank: long and light, on an axis low enough that it rises gently (5 to 7 degrees)
+# and swings through little more than twice that, so the plank tips while a bike at full speed
+# is still on its far half; a plank that swung further would drop away from under the bike.
+SEESAW_LENGTH, SEESAW_WIDTH, SEESAW_THICK, SEESAW_MASS = 20.0, 10.0, 0.3, 20.0
+SEESAW_PIVOT = 0.9  # the axis over the ground under it
+SEESAW_LIP, SEESAW_LIP_GAP = 1.5, 0.25  # the board from the ground up onto the plank's near end
+
+
+def seesaw(ground, name, t, z):
+    """A plank on a pivot under its middle, hinged across the track at z, resting on its near end
+    so it is ridden up; a rider past the middle tips it down and rides off its far end. It swings
+    to a degree short of its far end meeting the ground, so the hinge, not the ground, stops it."""
+    h = t.heading(z)
+    half = SEESAW_LENGTH / 2
+    p = t.at(z)
+    axis_y = ground.sample(*p) + SEESAW_PIVOT
+    near, far = ground.sample(*t.at(t.advance(z, -half))), ground.sample(*t.at(t.advance(z, half)))
+    # The tilt at which an end's lower corner comes down to a height `drop` under the axis.
+    reach, corner = math.hypot(half, SEESAW_THICK / 2), math.atan2(SEESAW_THICK / 2, half)
+
+    def tilt_for(drop):
+        return math.degrees(math.asin(min(drop / reach, 1.0)) - corner)
+    tilt = tilt_for(axis_y - near - 0.02)
+    swing = tilt + tilt_for(axis_y - far) - 1.0
+    a = math.radians(tilt)
+    # The near end's top edge, along the track from the axis and over the ground.
+    edge = -half * math.cos(a) - SEESAW_THICK / 2 * math.sin(a)
+    rise = axis_y + SEESAW_THICK / 2 * math.cos(a) - half * math.sin(a) - near
+    # A hand's width short of the plank, so the plank's end, pressed down by a landing, never
+    # catches under the board's top.
+    lip = slab(ground, name + "Lip", t, t.advance(z, edge - SEESAW_LIP_GAP - SEESAW_LIP / 2), SEESAW_WIDTH, SEESAW_LIP,
+               math.degrees(math.asin(min(rise / SEESAW_LIP, 1.0))))
+    plank = stunt_box(name + "Plank", [p[0], axis_y, p[1]], [SEESAW_WIDTH, SEESAW_THICK, SEESAW_LENGTH], [-tilt, h, 0], "FenceWood", [
+        comp("Rigidbody", {"mass": SEESAW_MASS, "angularDrag": 0.5}),
+        # The ground holds the near end down; the limit just under it only catches a hard landing.
+        comp("HingeJoint", {"axis": [1, 0, 0], "lowerLimit": -0.5, "upperLimit": round(swing, 3)})])
+    # A bar on its edge under the axis, inside the plank's width so a rider off to the side never
+    # wedges against its end: its crest clears the plank's underside, its sides the plank at any
+    # tilt it reaches.
+    side = 1.0
+    crest = axis_y - SEESAW_THICK / 2 - 0.05
+    pivot = stunt_box(name + "Pivot", [p[0], crest - side / math.sqrt(2), p[1]], [SEESAW_WIDTH - 1.0, side, side], [45, h, 0], "Rock")
+    return [lip, pivot, plank]
+
+
+# How far each obstacle reaches behind and ahead of the point it is laid at, at most.
+PIECE_REACH = {"ramp": (4.0, 4.0), "gap": (3.5, 30.5), "bumps": (0.5, 13.3), "ridge": (0.0, 32.6),
+               "seesaw": (SEESAW_LENGTH / 2 + SEESAW_LIP + SEESAW_LIP_GAP, SEESAW_LENGTH / 2)}
 
 
 def boulder(name, pos, size, yaw):
@@ -1257,9 +1314,11 @@ def kicker(ground, name, track, z, pitch, width=8.0, length=8.0):
 
 def stunt_piece(ground, kind, k, t, z, rng):
     """One of a stunt track's obstacles, centred on its line at z: a kicker, a gap between a kicker
-    and a landing board, a run of bumps, or a narrow plank ridden along its length."""
+    and a landing board, a run of bumps, a narrow plank ridden along its length, or a see-saw."""
     name = "%s%d" % (kind.capitalize(), k)
     h = t.heading(z)
+    if kind == "seesaw":
+        return seesaw(ground, name, t, z)
     if kind == "ramp":
         return [slab(ground, name, t, z, 10, 8, rng.uniform(8, 11))]
     if kind == "gap":
@@ -1277,9 +1336,7 @@ def stunt_piece(ground, kind, k, t, z, rng):
         for j in range(5):
             zz = t.advance(z, j * 3.2)
             # A bar on its edge, so the ground rises to a crest and falls again.
-            out.append(obj("%sBar%d" % (name, j), pos=on(ground, t.at(zz), 0.05), euler=[45, t.heading(zz), 0], components=[
-                comp("BoxCollider", {"size": [10, 0.7, 0.7]}),
-                comp("Renderer", {"mesh": "box", "sharedMaterials": ["Wood"]})]))
+            out.append(stunt_box("%sBar%d" % (name, j), on(ground, t.at(zz), 0.05), [10, 0.7, 0.7], [45, t.heading(zz), 0], "Wood"))
         return out
     if kind == "ridge":
         # A beam on its edge along the line, a board up onto it: its crest is narrow, and its
@@ -1293,26 +1350,48 @@ def stunt_piece(ground, kind, k, t, z, rng):
         tilt = math.degrees(math.atan2(yb - ya, run))
         crest, side = 0.7, 2.4
         centre = (ya + yb) / 2 + max(ground.sample(*mid) - (ya + yb) / 2, 0.0) + crest - side / math.sqrt(2)
-        beam = obj(name + "Beam", pos=[mid[0], centre, mid[1]], euler=[-tilt, h, 45], components=[
-            comp("BoxCollider", {"size": r3([side, side, run + 0.4])}),
-            comp("Renderer", {"mesh": "box", "sharedMaterials": ["Wood"]})])
+        beam = stunt_box(name + "Beam", [mid[0], centre, mid[1]], [side, side, run + 0.4], [-tilt, h, 45], "Wood")
         board = math.degrees(math.asin(crest / 4.6))
         return [slab(ground, name + "Up", t, t.advance(z, 2.3), 3.4, 4.6, board), beam]
     sys.exit("stunt: no such obstacle %r" % kind)
+
+
+# The least clear track between one obstacle's end and the next one's start.
+PIECE_RUN = 8.0
+
+
+def piece_places(t, pieces):
+    """Where the obstacles lie along the track: evenly from 12% of the way to 88%, or, where that
+    would crowd one onto the next, with the same run of clear track between each."""
+    length = t.z1 - t.z0
+    even = [t.z0 + (0.12 + 0.76 * k / max(len(pieces) - 1, 1)) * length for k in range(len(pieces))]
+    if all(za + PIECE_REACH[a][1] + PIECE_RUN <= zb - PIECE_REACH[b][0]
+           for a, b, za, zb in zip(pieces, pieces[1:], even, even[1:])):
+        return even
+    clear = (0.85 * length - sum(sum(PIECE_REACH[kind]) for kind in pieces)) / max(len(pieces) - 1, 1)
+    at, out = t.z0 + 0.10 * length, []
+    for kind in pieces:
+        back, ahead = PIECE_REACH[kind]
+        out.append(at + back)
+        at = out[-1] + ahead + clear
+    return out
 
 
 def stunt_level(ground, idx, lv, plan, out):
     rng, t = plan["rng"], plan["track"]
     pid = "stunt%d" % idx
     children = []
-    # The obstacles evenly along the track, in an order of the level's own.
+    # The obstacles along the track in an order of the level's own. See-saws go in among them
+    # from a generator of their own, so the others keep the order and shapes the seed gave them.
     pieces = []
     for kind in ("ramp", "gap", "bumps", "ridge"):
         pieces += [kind] * lv.get(kind + "s", 0)
     rng.shuffle(pieces)
+    prng = random.Random(lv["seed"] * 7919 + 3)
+    for _ in range(lv.get("seesaws", 0)):
+        pieces.insert(prng.randint(1, len(pieces)), "seesaw")
     counts = {}
-    for k, kind in enumerate(pieces):
-        z = t.z0 + (0.12 + 0.76 * k / max(len(pieces) - 1, 1)) * (t.z1 - t.z0)
+    for kind, z in zip(pieces, piece_places(t, pieces)):
         children += stunt_piece(ground, kind, counts.get(kind, 0), t, z, rng)
         counts[kind] = counts.get(kind, 0) + 1
     children.append(finish_gate(ground, t, 24, across=2 * STUNT_WALL))

@@ -135,6 +135,15 @@ struct BodyEntry {
     Vec3 lastPos;
     Quat lastRot;
     Vec3 lastVel, lastAngVel;
+    // Its hinge to the world, when its object has one: made as the body enters the world, kept
+    // while it goes out and back in (a rebuilt shape), so its angles keep their zero.
+    HingeJoint* joint = nullptr;
+    Ref<HingeJoint> jointRef;
+    std::unique_ptr<btHingeConstraint> hinge;
+    bool hingeInWorld = false;
+    Vec3 hingeCom;
+    float hingeLower = 0, hingeUpper = 0;
+    bool hingeLimited = false;
 };
 
 struct TerrainEntry {
@@ -203,6 +212,7 @@ struct BulletPhysics::Impl {
     std::vector<std::unique_ptr<TerrainEntry>> terrains;
     std::vector<Ref<Component>> pending;
     std::vector<Collider*> scratchColliders;
+    std::vector<HingeJoint*> scratchJoints;
     bool dirty = false;
     bool scanned = false;
     Vec3 gravity{0, -9.81f, 0};
@@ -215,6 +225,7 @@ struct BulletPhysics::Impl {
         bodies.reserve(32);
         colliders.reserve(64);
         pending.reserve(64);
+        scratchJoints.reserve(8);
         warmUp();
     }
     // Bullet grows its pair cache, its hash tables and its list of contact manifolds the first
@@ -246,7 +257,20 @@ struct BulletPhysics::Impl {
             heap.push_back(std::make_unique<btRigidBody>(info));
             world.addRigidBody(heap.back().get());
         }
+        // Hinges, held at their limits, grow the solver's rows for joints the same way.
+        constexpr int kHinges = 8;
+        std::vector<std::unique_ptr<btHingeConstraint>> hinges;
+        hinges.reserve(kHinges);
+        for (int i = 0; i < kHinges; ++i) {
+            btRigidBody& b = *heap[static_cast<size_t>(i)];
+            btTransform frame(btQuaternion::getIdentity(), btVector3(0.5f, 0, 0));
+            hinges.push_back(std::make_unique<btHingeConstraint>(b, btTypedConstraint::getFixedBody(), frame, b.getWorldTransform() * frame));
+            hinges.back()->setLimit(0, 0);
+            world.addConstraint(hinges.back().get(), true);
+        }
+        heap[0]->setAngularVelocity(btVector3(0, 0, 1));
         world.stepSimulation(1.0f / 60.0f, 0);
+        for (auto& h : hinges) world.removeConstraint(h.get());
         for (auto& b : heap) world.removeRigidBody(b.get());
         world.clearForces();
     }
@@ -254,7 +278,8 @@ struct BulletPhysics::Impl {
         // Components may outlive the backend (it can be replaced); they must not point into it.
         for (auto& b : bodies) {
             if (Rigidbody* rb = b->ref.get()) rb->link_.entry = nullptr;
-            if (b->inWorld) world.removeRigidBody(b->body.get());
+            dropHinge(*b);
+            takeOut(*b);
         }
         for (auto& c : colliders) {
             if (Collider* col = c->ref.get()) col->link_.entry = nullptr;
@@ -277,7 +302,7 @@ struct BulletPhysics::Impl {
         Engine::current().world().forEachObject([&](GameObject* g) {
             for (auto& c : g->components())
                 if (c->isActiveAndEnabled() && c->engineState().enabledNotified &&
-                    (as<Rigidbody>(*c) || as<Collider>(*c) || as<Terrain>(*c)))
+                    (as<Rigidbody>(*c) || as<Collider>(*c) || as<Terrain>(*c) || as<HingeJoint>(*c)))
                     pending.push_back(c.get());
             return true;
         }, false);
@@ -302,6 +327,8 @@ struct BulletPhysics::Impl {
                 if (!t->link_.entry) createTerrain(*t);
             } else if (auto* col = as<Collider>(*c)) {
                 if (!col->link_.entry) scratchColliders.push_back(col);
+            } else if (auto* j = as<HingeJoint>(*c)) {
+                scratchJoints.push_back(j);
             }
         }
         pending.clear();
@@ -326,6 +353,13 @@ struct BulletPhysics::Impl {
         scratchColliders.clear();
         for (auto& b : bodies)
             if (b->shapeDirty) buildBody(*b);
+        // A hinge that came after its body was put in the world.
+        for (HingeJoint* j : scratchJoints)
+            if (Rigidbody* rb = j->gameObject().getComponent<Rigidbody>(); rb && rb->link_.entry) {
+                auto* b = static_cast<BodyEntry*>(rb->link_.entry);
+                if (b->inWorld && !b->hingeInWorld) attachHinge(*b);
+            }
+        scratchJoints.clear();
     }
 
     void assignRigs() {
@@ -356,10 +390,7 @@ struct BulletPhysics::Impl {
 
     // Shapes and the body's place in the world, from the components as they are now.
     void buildBody(BodyEntry& b) {
-        if (b.inWorld) {
-            world.removeRigidBody(b.body.get());
-            b.inWorld = false;
-        }
+        takeOut(b);
         Rigidbody& rb = *b.rb;
         b.com = rb.centerOfMass;
         b.compound.reset();
@@ -444,6 +475,65 @@ struct BulletPhysics::Impl {
         if (b.solids.empty()) mask = 0;  // a body without colliders only moves
         world.addRigidBody(&body, group, mask);
         b.inWorld = true;
+        attachHinge(b);
+    }
+
+    // Out of the world, its hinge first (a constraint must not outlive its body's place there).
+    void takeOut(BodyEntry& b) {
+        if (b.hingeInWorld) world.removeConstraint(b.hinge.get());
+        b.hingeInWorld = false;
+        if (b.inWorld) world.removeRigidBody(b.body.get());
+        b.inWorld = false;
+    }
+
+    void dropHinge(BodyEntry& b) {
+        if (b.hingeInWorld) world.removeConstraint(b.hinge.get());
+        b.hingeInWorld = false;
+        b.hinge.reset();
+        if (HingeJoint* j = b.jointRef.get()) j->link_.entry = nullptr;
+        b.joint = nullptr;
+        b.jointRef = nullptr;
+    }
+
+    // Puts the body's hinge in the world with it: the one it had, or a new one whose zero is the
+    // pose the body has now.
+    void attachHinge(BodyEntry& b) {
+        HingeJoint* j = b.obj->getComponent<HingeJoint>();
+        bool wanted = j && j->isActiveAndEnabled() && j->engineState().enabledNotified && !j->engineState().destroyed && !b.kinematic;
+        if (!wanted || j != b.joint || !(b.com == b.hingeCom)) dropHinge(b);
+        if (!wanted) return;
+        if (!b.hinge) {
+            btRigidBody& body = *b.body;
+            Vec3 axis = j->axis.length() > 1e-6f ? j->axis.normalized() : Vec3{1, 0, 0};
+            btVector3 z = toBt(axis), x, y;
+            btPlaneSpace1(z, x, y);
+            btMatrix3x3 basis(x.x(), y.x(), z.x(), x.y(), y.y(), z.y(), x.z(), y.z(), z.z());
+            // The anchor is in the object's frame; the body's frame sits at its centre of mass.
+            Vec3 anchor = scale(b.obj->lossyScale(), j->anchor) - b.com;
+            btTransform inBody(basis, toBt(anchor));
+            b.hinge = std::make_unique<btHingeConstraint>(body, btTypedConstraint::getFixedBody(), inBody,
+                                                          body.getWorldTransform() * inBody);
+            b.joint = j;
+            b.jointRef = j;
+            b.hingeCom = b.com;
+            j->link_.entry = &b;
+            b.hingeLimited = !j->useLimits;  // so the limits are set below
+        }
+        setHingeLimits(b);
+        world.addConstraint(b.hinge.get(), true);
+        b.hingeInWorld = true;
+    }
+
+    void setHingeLimits(BodyEntry& b) {
+        HingeJoint& j = *b.joint;
+        if (j.useLimits == b.hingeLimited && j.lowerLimit == b.hingeLower && j.upperLimit == b.hingeUpper) return;
+        b.hingeLimited = j.useLimits;
+        b.hingeLower = j.lowerLimit;
+        b.hingeUpper = j.upperLimit;
+        // No bounce off a limit: a plank that swings onto it stays there.
+        if (j.useLimits) b.hinge->setLimit(j.lowerLimit * kDeg2Rad, j.upperLimit * kDeg2Rad, 0.9f, 0.3f, 0.0f);
+        else b.hinge->setLimit(1, -1);  // a lower limit above the upper one frees it
+        b.body->activate(true);
     }
 
     void updateMass(BodyEntry& b) {
@@ -570,8 +660,7 @@ struct BulletPhysics::Impl {
             drop(b->triggers);
             if (b->solids.size() != before) {
                 // The compound still holds the shape: take the body out until it is rebuilt.
-                if (b->inWorld) world.removeRigidBody(b->body.get());
-                b->inWorld = false;
+                takeOut(*b);
                 b->body->setCollisionShape(&emptyShape);
                 b->compound.reset();
                 b->offsetShape.reset();
@@ -589,8 +678,8 @@ struct BulletPhysics::Impl {
     }
 
     void destroyBody(BodyEntry* b) {
-        if (b->inWorld) world.removeRigidBody(b->body.get());
-        b->inWorld = false;
+        dropHinge(*b);
+        takeOut(*b);
         // Its colliders are built again, as static ones or another body's.
         for (size_t i = 0; i < colliders.size();) {
             ColliderEntry* e = colliders[i].get();
@@ -716,13 +805,13 @@ struct BulletPhysics::Impl {
         if (kin != b.kinematic || !(rb.centerOfMass == b.com)) {
             if (!(rb.centerOfMass == b.com)) buildBody(b);
             else {
-                world.removeRigidBody(&body);
-                b.inWorld = false;
+                takeOut(b);
                 insertBody(b);
             }
         } else if (!kin && (rb.mass != b.mass || rb.constraints != b.constraints || rb.useGravity != b.gravity)) {
             updateMass(b);
         }
+        if (b.hingeInWorld) setHingeLimits(b);
         Vec3 p;
         Quat q;
         worldPose(*b.obj, p, q);
@@ -806,6 +895,7 @@ struct BulletPhysics::Impl {
             btVector3 mount;
         };
         Cast casts[8];
+        btRigidBody* under[8] = {};  // a body the wheel stands on, which takes the wheel's push back
         int n = std::min<int>(static_cast<int>(b.wheels.size()), 8);
         int grounded = 0;
         for (int i = 0; i < n; ++i) {
@@ -832,6 +922,14 @@ struct BulletPhysics::Impl {
                 k.c.normal = toVec(ray.m_hitNormalWorld).normalized();
                 btVector3 center = ray.m_hitPointWorld + toBt(up) * std::max(w.radius, 0.01f);
                 k.c.velocity = simulate ? toVec(body.getVelocityInLocalPoint(center - body.getCenterOfMassPosition())) : Vec3{};
+                if (ray.m_collisionObject->getUserIndex() == kBodyObject) {
+                    auto* ground = static_cast<BodyEntry*>(ray.m_collisionObject->getUserPointer());
+                    if (!ground->kinematic && ground->inWorld) {
+                        // Moving ground (a see-saw's plank): the wheel rolls on it at their difference.
+                        under[i] = ground->body.get();
+                        k.c.velocity = k.c.velocity - toVec(under[i]->getVelocityInLocalPoint(center - under[i]->getCenterOfMassPosition()));
+                    }
+                }
                 w.groundObject = objectOf(ray.m_collisionObject);
                 w.contactPoint = k.c.point;
             }
@@ -847,6 +945,13 @@ struct BulletPhysics::Impl {
             for (int r = 0; r < 3; ++r) k.c.invInertia[r] = toVec(inv.getRow(r));
             k.c.centerOfMass = toVec(body.getCenterOfMassPosition());
             k.c.sharedBy = std::max(1, grounded);
+            if (btRigidBody* g = under[i]) {
+                const btMatrix3x3& ginv = g->getInvInertiaTensorWorld();
+                k.c.groundMoves = true;
+                k.c.groundInvMass = g->getInvMass();
+                for (int r = 0; r < 3; ++r) k.c.groundInvInertia[r] = toVec(ginv.getRow(r));
+                k.c.groundCenterOfMass = toVec(g->getCenterOfMassPosition());
+            }
             if (!simulate) {
                 e.omega = 0;
                 w.rpm = 0;
@@ -864,6 +969,12 @@ struct BulletPhysics::Impl {
             btVector3 com = body.getCenterOfMassPosition();
             body.applyForce(toBt(r.suspension), toBt(k.c.point) - com);
             body.applyForce(toBt(r.grip), toBt(r.gripPoint) - com);
+            if (btRigidBody* g = under[i]) {
+                btVector3 gc = g->getCenterOfMassPosition();
+                g->activate(true);
+                g->applyForce(-toBt(r.suspension), toBt(k.c.point) - gc);
+                g->applyForce(-toBt(r.grip), toBt(r.gripPoint) - gc);
+            }
         }
     }
 
@@ -896,6 +1007,7 @@ struct BulletPhysics::Impl {
             }
             b->lastVel = rb.velocity;
             b->lastAngVel = rb.angularVelocity;
+            if (b->hingeInWorld) b->joint->angle = b->hinge->getHingeAngle() * kRad2Deg;
         }
     }
 
@@ -996,6 +1108,8 @@ void BulletPhysics::removed(Component& c) {
             w->groundObject = nullptr;
         }
         m.contacts.colliderGone(*col);
+    } else if (auto* j = as<HingeJoint>(c)) {
+        if (j->link_.entry) m.dropHinge(*static_cast<BodyEntry*>(j->link_.entry));
     }
 }
 

@@ -1,5 +1,5 @@
 // The physics backend on Bullet: rigid bodies with box and sphere colliders, trigger volumes,
-// raycast wheels and heightfield terrains, stepped on the engine's fixed step.
+// raycast wheels, hinges to the world and heightfield terrains, stepped on the engine's fixed step.
 //
 // The physics kinds (platform/Physics.h, platform/Terrain.h) tell the backend when they are enabled
 // and disabled; what they add is built at the next step, what they drop is taken out at once. Each
@@ -25,7 +25,7 @@ public:
 
     // The engine's backend when it is this kind, else nullptr.
     static BulletPhysics* current();
-    // A rigid body, collider or terrain became enabled and active / stopped being so.
+    // A rigid body, collider, hinge or terrain became enabled and active / stopped being so.
     void added(Component& c);
     void removed(Component& c);
 

@@ -1,5 +1,5 @@
 // The physics kinds' descriptions and the parts of them that run outside the step: forces queued
-// for the next step, and telling the backend when a body or collider comes and goes.
+// for the next step, and telling the backend when a body, collider or hinge comes and goes.
 #include "engine/physics/BulletPhysics.h"
 #include "platform/Physics.h"
 
@@ -52,6 +52,15 @@ DL_DESCRIBE(WheelCollider, Collider) {
         .field("groundObject", &WheelCollider::groundObject);
 }
 
+DL_DESCRIBE(HingeJoint, Component) {
+    d.field("anchor", &HingeJoint::anchor)
+        .field("axis", &HingeJoint::axis)
+        .field("useLimits", &HingeJoint::useLimits)
+        .field("lowerLimit", &HingeJoint::lowerLimit)
+        .field("upperLimit", &HingeJoint::upperLimit)
+        .field("angle", &HingeJoint::angle);
+}
+
 void Rigidbody::addForce(Vec3 f, ForceMode m) {
     switch (m) {
         case ForceMode::Force: pending.force += f; break;
@@ -96,6 +105,12 @@ void Collider::onEnable() {
     if (BulletPhysics* p = BulletPhysics::current()) p->added(*this);
 }
 void Collider::onDisable() {
+    if (BulletPhysics* p = BulletPhysics::current()) p->removed(*this);
+}
+void HingeJoint::onEnable() {
+    if (BulletPhysics* p = BulletPhysics::current()) p->added(*this);
+}
+void HingeJoint::onDisable() {
     if (BulletPhysics* p = BulletPhysics::current()) p->removed(*this);
 }
 

@@ -35,6 +35,11 @@ WheelResult wheelForces(const WheelCollider& w, const WheelContact& c, float ome
         Vec3 a = arm.cross(dir);
         Vec3 ia{c.invInertia[0].dot(a), c.invInertia[1].dot(a), c.invInertia[2].dot(a)};
         float inv = c.invMass + a.dot(ia);
+        if (c.groundMoves) {
+            Vec3 g = (center - c.groundCenterOfMass).cross(dir);
+            Vec3 ig{c.groundInvInertia[0].dot(g), c.groundInvInertia[1].dot(g), c.groundInvInertia[2].dot(g)};
+            inv += c.groundInvMass + g.dot(ig);
+        }
         return inv > 1e-9f ? 1.0f / inv / static_cast<float>(std::max(1, c.sharedBy)) : 0.0f;
     };
     float m = massAlong(c.up);

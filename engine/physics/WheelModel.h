@@ -19,6 +19,12 @@ struct WheelContact {
     Vec3 invInertia[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
     Vec3 centerOfMass;
     int sharedBy = 1;
+    // The ground's, when it is a body that moves (a see-saw's plank): the push is shared between
+    // the two, so a light plank under a heavy bike is not shoved further than one step can stop.
+    bool groundMoves = false;
+    float groundInvMass = 0;
+    Vec3 groundInvInertia[3];
+    Vec3 groundCenterOfMass;
     float dt = 0.02f;
 };
 

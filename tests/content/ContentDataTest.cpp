@@ -1,16 +1,22 @@
 // What the game's content promises beyond a ride: the garage's stats are the ones the race rides
-// with, every bike has its own look, and every rider has a name.
+// with, every bike has its own look, every rider has a name, and the stunt levels hold the
+// see-saws their catalogue rows ask for.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "../game/RaceFixture.h"
+#include "engine/storage/AssetsDir.h"
 #include "menu/BikeSelection.h"
 #include "platform/BikeKit.h"
+#include "platform/Physics.h"
 #include "platform/Rendering.h"
 #include "platform/Terrain.h"
 #include "platform/UI.h"
@@ -242,6 +248,60 @@ TEST(ContentDataTest, TheArenaFloorWearsTheGroundTheMenuPicks) {
         return !found;
     }, false);
     EXPECT_TRUE(found);
+}
+
+// Each see-saw is a plank hinged across its track, resting on its near end with the far end up,
+// and free to tip until just short of its far end meeting the ground.
+TEST(ContentDataTest, EachStuntLevelHoldsTheSeeSawsOfItsCatalogueRow) {
+    std::ifstream in(dl::assetPath("race/catalogue.json"));
+    const nlohmann::json rows = nlohmann::json::parse(in)["stunt"];
+    ASSERT_FALSE(rows.empty());
+    int total = 0;
+    for (size_t level = 0; level < rows.size(); ++level) {
+        SCOPED_TRACE("stunt level " + std::to_string(level + 1));
+        racetest::Game g;
+        g.choose(2, static_cast<int>(level));
+        ASSERT_TRUE(g.load());
+        std::vector<dl::Vec3> line;
+        dl::GameObject* lineObj = dl::findWithTag("PlayerLine");
+        ASSERT_NE(lineObj, nullptr);
+        lineObj->getComponent<dl::WaypointPath>()->points(line);
+        int count = 0;
+        g.engine().world().forEachObject([&](dl::GameObject* o) {
+            auto* hinge = o->getComponent<dl::HingeJoint>();
+            if (!hinge || !o->activeInHierarchy()) return true;
+            ++count;
+            auto* box = o->getComponent<dl::BoxCollider>();
+            EXPECT_TRUE(box && o->getComponent<dl::Rigidbody>()) << o->name;
+            if (!box) return true;
+            dl::Vec3 p = o->position();
+            dl::Quat q = o->rotation();
+            // Across the track: square to the line where the plank lies.
+            size_t near = 0;
+            for (size_t i = 1; i < line.size(); ++i)
+                if ((line[i] - p).length() < (line[near] - p).length()) near = i;
+            dl::Vec3 along = line[std::min(near + 1, line.size() - 1)] - line[near > 0 ? near - 1 : 0];
+            along.y = 0;
+            EXPECT_LT(std::fabs((q * hinge->axis).normalized().dot(along.normalized())), 0.1f);
+            dl::Terrain* t = dl::Terrain::activeAt(p);
+            EXPECT_NE(t, nullptr);
+            if (!t) return true;
+            float half = box->size.z / 2, under = -box->size.y / 2;
+            auto clearance = [&](dl::Quat r, float end) {
+                dl::Vec3 c = p + r * dl::Vec3{0, under, end * half};
+                return c.y - t->sampleHeight(c);
+            };
+            EXPECT_NEAR(clearance(q, -1), 0.0f, 0.1f) << o->name << ": the near end rests on the ground";
+            EXPECT_GT(clearance(q, 1), 1.0f) << o->name << ": the far end is up";
+            dl::Quat tipped = q * dl::Quat::angleAxis(hinge->upperLimit, hinge->axis);
+            EXPECT_GT(clearance(tipped, 1), 0.0f) << o->name << ": tipped, the far end stops short of the ground";
+            EXPECT_LT(clearance(tipped, 1), 0.5f) << o->name;
+            return true;
+        }, false);
+        EXPECT_EQ(count, rows[level].value("seesaws", 0));
+        total += count;
+    }
+    EXPECT_GT(total, 0);
 }
 
 }  // namespace

@@ -76,8 +76,9 @@ CASES = [
 
 
 # Shots taken at another moment than --frames: 15 s into an arena run a checkpoint's bar crosses
-# the sky; 20 s in, the bike is in a banked turn with the ground and skyline in view.
-FRAMES = {"arena_green": 1200, "arena_snow": 1200, "arena_desert": 1200}
+# the sky; 20 s in, the bike is in a banked turn with the ground and skyline in view. At 15 s
+# the first stunt level's bike is on the gap's landing board, so it is shot on the dirt before.
+FRAMES = {"arena_green": 1200, "arena_snow": 1200, "arena_desert": 1200, "stunt01": 700}
 
 
 def shoot(game, args, out, frames):
