@@ -40,23 +40,23 @@ JUMP_LEN = 2 * JUMP_RAMP * math.cos(math.radians(JUMP_PITCH)) + JUMP_TABLE
 COURSES = [
     # Level 1: a loop up the middle with a hairpin hanging from its top, ridden once round and
     # again up its west side to the finish.
-    {"corners": [(0, -52, 0, False), (0, -40, 5, False), (-16, -40, 7, True), (-16, 28, 5, True), (-6, 28, 5, False),
-                 (-6, -16, 6, False), (6, -16, 6, False), (6, 28, 5, False), (16, 28, 5, False), (16, -40, 7, True),
-                 (-16, -40, 7, True), (-16, 28, 5, True), (0, 28, 6, False), (0, 58, 0, False)],
-     "jumps": [(2, 0.5), (8, 0.5)]},
+    {"corners": [(0, -52, 0, False), (0, -40, 5, False), (-17, -40, 7, True), (-17, 30, 6, True), (-5, 30, 6, False),
+                 (-5, -14, 5.5, False), (6, -14, 5.5, False), (6, 30, 5.5, False), (17, 30, 5.5, False), (17, -40, 7, True),
+                 (-17, -40, 7, True), (-17, 30, 6, True), (0, 30, 6, False), (0, 58, 0, False)],
+     "jumps": [(2, 0.5), (8, 0.68)]},
     # Level 2: a serpentine up and down the east side, ridden twice, back round its outer edge.
-    {"corners": [(0, -52, 0, False), (0, -46, 6, False), (25, -46, 6, False),
-                 (25, 0, 5.5, True), (36, 0, 5.5, True), (36, -40, 5, False), (46, -40, 5, False), (46, 0, 5, False),
-                 (56, 0, 5, False), (56, -46, 6, False), (25, -46, 6, False),
-                 (25, 0, 5.5, True), (36, 0, 5.5, True), (36, -40, 5, False), (46, -40, 5, False), (46, 40, 7, False),
-                 (0, 40, 7, False), (0, 58, 0, False)],
-     "jumps": [(2, 0.5), (15, 0.45)]},
+    {"corners": [(0, -52, 0, False), (0, -46, 6, False), (23, -46, 6, False),
+                 (23, 0, 5.5, True), (34, 0, 5.5, True), (34, -40, 5.5, False), (45, -40, 5.5, False), (45, 0, 5.5, False),
+                 (56, 0, 5.5, False), (56, -46, 6, False), (23, -46, 6, False),
+                 (23, 0, 5.5, True), (34, 0, 5.5, True), (34, -40, 5.5, False), (45, -40, 5.5, False), (45, 40, 10, False),
+                 (0, 40, 10, False), (0, 58, 0, False)],
+     "jumps": [(8, 0.5), (15, 0.45)]},
     # Level 3: three laps of a figure-of-eight on the west side, its legs crossing in the middle.
     {"corners": [(0, -52, 0, False), (0, -46, 6, False), (-22, -46, 8, False),
                  (-48, 40, 7, True), (-22, 40, 7, False), (-48, -46, 7, True), (-22, -46, 7, False),
                  (-48, 40, 7, True), (-22, 40, 7, False), (-48, -46, 7, True), (-22, -46, 7, False),
                  (-48, 40, 7, True), (-22, 40, 7, False), (-48, -46, 7, True), (-22, -46, 7, False),
-                 (-48, 40, 8, True), (0, 40, 8, False), (0, 58, 0, False)],
+                 (-48, 40, 8, True), (0, 40, 10, False), (0, 58, 0, False)],
      "jumps": [(2, 0.75), (4, 0.75)]},
 ]
 
@@ -312,7 +312,7 @@ class Course:
             return False
 
         def free(smp):
-            return (smp[4] is None and min(abs(smp[3] - t) for t in turns) > 9 and 25 < smp[3] < finish_s - 10 and any(a <= smp[3] <= b for a, b in spans)
+            return (smp[4] is None and min(abs(smp[3] - t) for t in turns) > 10 and 25 < smp[3] < finish_s - 10 and any(a <= smp[3] <= b for a, b in spans)
                     and not self.feature_at(smp[3], 3.0) and not crossed_by(smp)
                     and max(self.height(smp[0] + dx, smp[1] + dz) for dx in (-4, 0, 4) for dz in (-4, 0, 4)) < self.floor + 0.1)
         # Runs of free line, then places in them 8 units apart, centred in each run.
