@@ -20,8 +20,8 @@ START = (0.0, -52.0)
 # A banked turn: slabs rolled into the turn, the line a little way up from their inner edge.
 BANK_ROLL = 16.0       # degrees
 BANK_IN, BANK_OUT = 1.0, 9.0
-BANK_EASE = 2          # slabs either end over which the roll grows in and dies away
-BANK_EASE_LEN = 3.0
+BANK_EASE = 4          # slabs either end over which the roll grows in and dies away, in small steps
+BANK_EASE_LEN = 1.5
 BANK_THICK = 4.0       # deep enough that no gap shows under the high outer edge
 BANK_BACK = 30.0       # the berm's far side, falling to the floor: no cliff for a rider who runs wide
 # A tabletop: kicker up, a flat top, a slope down; slow riders roll over it, fast ones fly it.
