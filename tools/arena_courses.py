@@ -20,8 +20,8 @@ START = (0.0, -52.0)
 # A banked turn: slabs rolled into the turn, the line a little way up from their inner edge.
 BANK_ROLL = 16.0       # degrees
 BANK_IN, BANK_OUT = 1.0, 9.0
-BANK_EASE = 2          # slabs either end over which the roll grows in and dies away
-BANK_EASE_LEN = 3.0
+BANK_EASE = 4          # slabs either end over which the roll grows in and dies away, in small steps
+BANK_EASE_LEN = 1.5
 BANK_THICK = 4.0       # deep enough that no gap shows under the high outer edge
 BANK_BACK = 30.0       # the berm's far side, falling to the floor: no cliff for a rider who runs wide
 # A tabletop: kicker up, a flat top, a slope down; slow riders roll over it, fast ones fly it.
@@ -33,24 +33,31 @@ JUMP_LEN = 2 * JUMP_RAMP * math.cos(math.radians(JUMP_PITCH)) + JUMP_TABLE
 # the finish. Jumps: (leg, fraction along the leg's straight part); leg k runs from corner k to k+1.
 # "gate legs", where given, are the only legs checkpoints may stand on. A banked corner ridden
 # again on a later lap keeps its one bank, and a jump is listed once, on the lap that first meets it.
+#
+# Each course keeps to a part of the floor of its own, so no two ride the same ground: the first
+# the middle, the second the east side, the third the west side. They meet only where they leave
+# the start and run in to the finish, and where one crosses another square on.
 COURSES = [
-    # Level 1: a lap round the outside, then a loop through the middle back to the finish.
-    {"corners": [(0, -52, 0, False), (0, -46, 6, False), (46, -46, 18, True), (46, 40, 18, True),
-                 (-46, 40, 18, True), (-46, -20, 16, True), (30, -20, 14, True), (30, 26, 12, False),
-                 (-24, 26, 10, False), (-24, 2, 8, False), (0, 2, 10, False), (0, 58, 0, False)],
-     "jumps": [(2, 0.3), (4, 0.25)]},
-    # Level 2: two laps of the outside the other way round, then up the middle to the finish.
-    {"corners": [(0, -52, 0, False), (0, -46, 6, False), (-46, -46, 18, True), (-46, 40, 18, True),
-                 (46, 40, 18, True), (46, -46, 18, True), (-46, -46, 18, True), (-46, 40, 18, True),
-                 (46, 40, 18, True), (46, -46, 18, True), (0, -46, 10, False), (0, 58, 0, False)],
-     "jumps": [(2, 0.3), (3, 0.75), (4, 0.3)]},
-    # Level 3: two laps round the outside with the middle ridden between them.
-    {"corners": [(0, -52, 0, False), (0, -46, 6, False), (46, -46, 18, True), (46, 40, 18, True),
-                 (-46, 40, 18, True), (-46, -28, 16, True), (24, -28, 16, True), (24, 14, 12, False),
-                 (-14, 14, 10, False), (-14, -46, 12, False), (46, -46, 18, True), (46, 40, 18, True),
-                 (-46, 40, 18, True), (-46, -28, 16, True), (0, -28, 10, False), (0, 58, 0, False)],
-     "jumps": [(2, 0.3), (3, 0.25), (4, 0.3), (8, 0.5)],
-     "gate legs": [1, 2, 3, 4, 9, 10, 11, 12, 14]},
+    # Level 1: a loop up the middle with a hairpin hanging from its top, ridden once round and
+    # again up its west side to the finish.
+    {"corners": [(0, -52, 0, False), (0, -40, 5, False), (-17, -40, 7, True), (-17, 30, 6, True), (-5, 30, 6, False),
+                 (-5, -14, 5.5, False), (6, -14, 5.5, False), (6, 30, 5.5, False), (17, 30, 5.5, False), (17, -40, 7, True),
+                 (-17, -40, 7, True), (-17, 30, 6, True), (0, 30, 6, False), (0, 58, 0, False)],
+     "jumps": [(2, 0.5), (8, 0.68)]},
+    # Level 2: a serpentine up and down the east side, ridden twice, back round its outer edge.
+    {"corners": [(0, -52, 0, False), (0, -46, 6, False), (23, -46, 6, False),
+                 (23, 0, 5.5, True), (34, 0, 5.5, True), (34, -40, 5.5, False), (45, -40, 5.5, False), (45, 0, 5.5, False),
+                 (56, 0, 5.5, False), (56, -46, 6, False), (23, -46, 6, False),
+                 (23, 0, 5.5, True), (34, 0, 5.5, True), (34, -40, 5.5, False), (45, -40, 5.5, False), (45, 40, 10, False),
+                 (0, 40, 10, False), (0, 58, 0, False)],
+     "jumps": [(8, 0.5), (15, 0.45)]},
+    # Level 3: three laps of a figure-of-eight on the west side, its legs crossing in the middle.
+    {"corners": [(0, -52, 0, False), (0, -46, 6, False), (-22, -46, 8, False),
+                 (-48, 40, 7, True), (-22, 40, 7, False), (-48, -46, 7, True), (-22, -46, 7, False),
+                 (-48, 40, 7, True), (-22, 40, 7, False), (-48, -46, 7, True), (-22, -46, 7, False),
+                 (-48, 40, 7, True), (-22, 40, 7, False), (-48, -46, 7, True), (-22, -46, 7, False),
+                 (-48, 40, 8, True), (0, 40, 10, False), (0, 58, 0, False)],
+     "jumps": [(2, 0.75), (4, 0.75)]},
 ]
 
 
@@ -295,9 +302,18 @@ class Course:
 
         turns = [smp[3] for smp in self.samples if smp[4] == "turn"]
 
+        def crossed_by(smp):
+            # Where another part of the line crosses (the middle of a figure-of-eight, a road
+            # ridden across), a gate would be met from the side.
+            for o in self.samples[::2]:
+                if abs(o[3] - smp[3]) > 20 and math.hypot(o[0] - smp[0], o[1] - smp[1]) < 9:
+                    if abs((o[2] - smp[2] + 180) % 360 - 180) > 30:
+                        return True
+            return False
+
         def free(smp):
-            return (smp[4] is None and min(abs(smp[3] - t) for t in turns) > 12 and 25 < smp[3] < finish_s - 10 and any(a <= smp[3] <= b for a, b in spans)
-                    and not self.feature_at(smp[3], 3.0)
+            return (smp[4] is None and min(abs(smp[3] - t) for t in turns) > 10 and 25 < smp[3] < finish_s - 10 and any(a <= smp[3] <= b for a, b in spans)
+                    and not self.feature_at(smp[3], 3.0) and not crossed_by(smp)
                     and max(self.height(smp[0] + dx, smp[1] + dz) for dx in (-4, 0, 4) for dz in (-4, 0, 4)) < self.floor + 0.1)
         # Runs of free line, then places in them 8 units apart, centred in each run.
         runs = []
@@ -369,7 +385,12 @@ def plot(course, path, scale=4):
                 img[k][i] = (v, v, 255)
     for (x, z, h, s, kind) in course.samples:
         put(x, z, (200, 0, 0) if kind else (0, 0, 0))
-    for (x, z, h) in course.checkpoints(course.spec.get("n", 8)):
+    try:
+        gates = course.checkpoints(course.spec.get("n", 8))
+    except ValueError as e:
+        print("  " + str(e))
+        gates = []
+    for (x, z, h) in gates:
         for d in range(-6, 7):
             rx, rz = right_of(h)
             put(x + rx * d * 0.5, z + rz * d * 0.5, (0, 160, 0))

@@ -1436,8 +1436,12 @@ def arena_level(ground, idx, lv, out):
         # Wide gates: out of a banked turn a rider can be a good way off the line.
         gate["scale"] = [1.5, 1.0, 1.0]
         cps.append(gate)
-    slabs = [solid_box("%s%d" % (sl.kind.capitalize(), k), sl.centre, sl.size, sl.euler, sl.material)
+    # Sized by their scale, not their collider's: the renderer draws a box at its object's scale,
+    # and a unit collider scaled the same is the same solid to the physics.
+    slabs = [obj("%s%d" % (sl.kind.capitalize(), k), pos=sl.centre, euler=sl.euler, scale=sl.size, components=[
+                 comp("BoxCollider", {"size": [1.0, 1.0, 1.0]}), comp("Renderer", {"mesh": "box", "sharedMaterials": [sl.material]})])
              for k, sl in enumerate(course.slabs)]
+    slabs += bank_kerbs(course)
     line = course.line()
     course_id = pid + "_course"
     children = [
@@ -1458,6 +1462,23 @@ def arena_level(ground, idx, lv, out):
         "level": obj("ArenaLevel%02d" % (idx + 1), pid, active=False, children=children),
         "spawn": {"position": on(ground, start, 0.35), "rotation": yaw_quat(0)},
         "course": course_id, "fxAt": on(ground, arena_courses.FINISH)})
+
+
+def bank_kerbs(course):
+    """Red and white kerb stripes painted along the low edge of every banked slab: the bank wears
+    the floor's ground, and the stripes show from afar where it starts and how far it turns, on
+    grass, snow and sand alike. Drawn only: the rider feels the slab under them."""
+    out, n = [], 0
+    for sl in course.slabs:
+        if sl.kind != "bank":
+            continue
+        d = sl.size[0] / 2 - 0.45
+        side = min((-1, 1), key=lambda e: sl.top[1] + e * d * sl.ex[1])
+        c = [sl.top[i] + side * d * sl.ex[i] + 0.03 * sl.ey[i] for i in range(3)]
+        out.append(obj("Kerb%d" % n, pos=c, euler=sl.euler, scale=[0.9, 0.06, sl.size[2] - 0.02],
+                       components=[comp("Renderer", {"mesh": "box", "sharedMaterials": ["KerbRed" if n % 2 else "KerbWhite"]})]))
+        n += 1
+    return out
 
 
 def arena_pond(course, rng):

@@ -28,12 +28,21 @@ void main() {
 }
 )";
 
+// The soft dot is worked out per pixel rather than read from the particle atlas: sampled there,
+// the atlas's solid square next to the dot bled into its edge and drew a dark line along every
+// shadow. A u past 1.5 marks a solid clod.
 const char* kFs = R"(#version 330 core
 in vec2 vUv;
 in vec4 vColor;
-uniform sampler2D uTex;
 out vec4 oColor;
-void main() { oColor = vec4(vColor.rgb, vColor.a * texture(uTex, vUv).a); }
+void main() {
+    float a = 1.0;
+    if (vUv.x < 1.5) {
+        a = clamp(1.0 - length(vUv * 2.0 - 1.0), 0.0, 1.0);
+        a *= a;
+    }
+    oColor = vec4(vColor.rgb, vColor.a * a);
+}
 )";
 
 Color dustOf(TextureKind k) {
@@ -77,8 +86,7 @@ bool sampleGround(const std::vector<std::pair<Terrain*, Mat4>>& terrains, Vec3 a
     return false;
 }
 
-bool GroundPass::init(GLuint particleTexture) {
-    texture_ = particleTexture;
+bool GroundPass::init() {
     program_ = compileProgram(kVs, kFs, "ground contact");
     if (!program_) return false;
     glGenVertexArrays(1, &vao_);
@@ -134,7 +142,7 @@ void GroundPass::draw(const FrameView& v, const std::vector<std::pair<Terrain*, 
                 GroundSample c;
                 p.y = (sampleGround(terrains, p, c) ? c.height : gs.height) + 0.06f;
             }
-            put(shadowVerts_, q, 0.0f, 0.5f, {0, 0, 0, 0.55f * fade});
+            put(shadowVerts_, q, 0.0f, 1.0f, {0, 0, 0, 0.55f * fade});
             ++shadows_;
         }
         // The spray: from the rear wheel while it turns on the ground.
@@ -183,7 +191,7 @@ void GroundPass::draw(const FrameView& v, const std::vector<std::pair<Terrain*, 
         Vec3 q[4] = {p.p - right - up, p.p + right - up, p.p + right + up, p.p - right + up};
         Color c = p.c;
         c.a *= std::min(1.0f, p.life / p.maxLife * 2.5f) * (heavy ? 1.0f : 0.7f);
-        put(puffVerts_, q, heavy ? 0.55f : 0.0f, heavy ? 0.95f : 0.5f, c);
+        put(puffVerts_, q, heavy ? 2.0f : 0.0f, heavy ? 3.0f : 1.0f, c);
         ++i;
     }
 
@@ -194,9 +202,6 @@ void GroundPass::draw(const FrameView& v, const std::vector<std::pair<Terrain*, 
     glUniformMatrix4fv(glGetUniformLocation(program_, "uViewProj"), 1, GL_FALSE, v.viewProj.m);
     glUniform3f(glGetUniformLocation(program_, "uEye"), v.eye.x, v.eye.y, v.eye.z);
     glUniform2f(glGetUniformLocation(program_, "uFog"), v.fogStart, v.fogEnd);
-    glUniform1i(glGetUniformLocation(program_, "uTex"), 0);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, texture_);
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(shadowVerts_.size() * sizeof(Vertex)), shadowVerts_.data(), GL_STREAM_DRAW);

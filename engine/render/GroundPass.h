@@ -30,7 +30,7 @@ bool sampleGround(const std::vector<std::pair<Terrain*, Mat4>>& terrains, Vec3 a
 class GroundPass {
 public:
     static constexpr size_t kMaxPuffs = 420;
-    bool init(GLuint particleTexture);
+    bool init();
     void beginFrame() { riders_.clear(); }
     // A bike (wheels) or an animal met this frame: `key` names it from frame to frame; `drag`
     // is its body's (mud raises it).
@@ -63,7 +63,7 @@ private:
         uint8_t r, g, b, a;
     };
 
-    GLuint program_ = 0, vao_ = 0, vbo_ = 0, texture_ = 0;
+    GLuint program_ = 0, vao_ = 0, vbo_ = 0;
     std::vector<Rider> riders_;
     std::unordered_map<uint64_t, Track> tracks_;
     std::vector<Puff> puffs_;

@@ -196,7 +196,7 @@ bool SceneRenderer::init(TextureCache& textures) {
     terrainProgram_ = compileProgram(terrVs.c_str(), kTerrainFs, "terrain");
     particleProgram_ = compileProgram(kParticleVs, part.c_str(), "particles");
     if (!litProgram_ || !terrainProgram_ || !particleProgram_) return false;
-    if (!props_.init() || !sky_.init() || !rain_.init() || !ground_.init(textures.particles())) return false;
+    if (!props_.init() || !sky_.init() || !rain_.init() || !ground_.init()) return false;
 
     // Every model goes into one vertex and one index buffer, uploaded once.
     std::vector<MeshVertex> verts;

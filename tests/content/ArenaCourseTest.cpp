@@ -16,6 +16,7 @@
 #include "engine/render/ProceduralTextures.h"
 #include "game/TrackCheckpoints.h"
 #include "menu/UI_Manager.h"
+#include "platform/BikeKit.h"
 #include "platform/Physics.h"
 #include "platform/Rendering.h"
 
@@ -83,6 +84,59 @@ TEST(ArenaCourseTest, EachLevelIsACourseOfEightToTwelveCheckpointsWithBanksAndJu
         EXPECT_GE(lean.banked, 20) << "banked turns";
         EXPECT_GE(lean.pitched, 4) << "jumps: a kicker and a landing each";
     }
+}
+
+// A level's line in points 2 units apart over the floor.
+std::vector<dl::Vec3> lineOf(int level) {
+    racetest::Game game;
+    game.choose(3, level);
+    if (!game.load()) return {};
+    std::vector<dl::Vec3> pts, out;
+    dl::GameObject* holder = dl::findWithTag("PlayerLine");
+    if (!holder) return {};
+    holder->getComponent<dl::WaypointPath>()->points(pts);
+    for (size_t i = 0; i + 1 < pts.size(); ++i) {
+        dl::Vec3 p{pts[i].x, 0, pts[i].z}, q{pts[i + 1].x, 0, pts[i + 1].z};
+        float len = (q - p).length();
+        if (i == 0) out.push_back(p);
+        for (float t = 2; t <= len; t += 2) out.push_back(p + (q - p) * (t / len));
+    }
+    return out;
+}
+
+// The share of a's points within `near` units of some point of b.
+float sharedShare(const std::vector<dl::Vec3>& a, const std::vector<dl::Vec3>& b, float near) {
+    size_t shared = 0;
+    for (const dl::Vec3& p : a)
+        for (const dl::Vec3& q : b)
+            if ((p - q).dot(p - q) < near * near) {
+                ++shared;
+                break;
+            }
+    return a.empty() ? 0 : static_cast<float>(shared) / static_cast<float>(a.size());
+}
+
+// The courses share the arena, its start and its finish, but not their ground: no more than a
+// fifth of either line runs within 5 units of the other's.
+TEST(ArenaCourseTest, NoTwoCoursesRideTheSameGround) {
+    std::vector<std::vector<dl::Vec3>> lines;
+    for (int level = 0; level < kLevels; ++level) {
+        lines.push_back(lineOf(level));
+        ASSERT_GT(lines.back().size(), 100u) << "arena level " << level + 1;
+    }
+    // The measure itself: all of a line is near a copy moved 4 units aside, none near one moved
+    // out of the arena.
+    std::vector<dl::Vec3> near = lines[0], away = lines[0];
+    for (dl::Vec3& p : near) p.x += 4;
+    for (dl::Vec3& p : away) p.x += 200;
+    EXPECT_FLOAT_EQ(sharedShare(lines[0], near, 5), 1.0f);
+    EXPECT_FLOAT_EQ(sharedShare(lines[0], away, 5), 0.0f);
+    for (int i = 0; i < kLevels; ++i)
+        for (int j = 0; j < kLevels; ++j) {
+            if (i == j) continue;
+            EXPECT_LE(sharedShare(lines[static_cast<size_t>(i)], lines[static_cast<size_t>(j)], 5), 0.2f)
+                << "arena level " << i + 1 << " along level " << j + 1;
+        }
 }
 
 // The ride from the task panel's continue to the finish line, as the arena's clock times it,

@@ -132,9 +132,10 @@ TEST(RecoveryTest, ArenaBikeGoesBackToTheLastCheckpointPassedFacingOn) {
     ASSERT_EQ(recovery().recoveries, 1);
     dl::Vec3 at = bike->position();
     EXPECT_LT(std::hypot(at.x - second.x, at.z - second.z), 1.0f);
-    // Facing on along the course: the third checkpoint lies ahead.
-    dl::Vec3 third = course->checkpointSingleList[2]->gameObject().position();
-    EXPECT_GT(bike->forward().dot((third - at).normalized()), 0.5f);
+    // Facing on along the course, the way the rider passed the checkpoint (the next one may lie
+    // behind, round a hairpin).
+    dl::Vec3 passedFacing = course->checkpointSingleList[1]->gameObject().forward();
+    EXPECT_GT(bike->forward().dot(passedFacing), 0.9f);
     EXPECT_EQ(course->nextCheckpointSingleIndexList[0], 2) << "the course is not moved on or back";
 }
 
