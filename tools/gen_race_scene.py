@@ -107,10 +107,11 @@ def trigger(name, tag, pos, size, yaw=0.0, id_=None, extra=None, children=None, 
     return obj(name, id_, pos, [0, yaw, 0], tag=tag, components=comps, children=children, active=active)
 
 
-def solid_box(name, pos, size, euler=(0, 0, 0), material="Rock"):
-    return obj(name, pos=pos, euler=euler, components=[
-        comp("BoxCollider", {"size": r3(size)}),
-        comp("Renderer", {"mesh": "box", "sharedMaterials": [material]})])
+def solid_box(name, pos, size, euler=(0, 0, 0), material="Rock", extra=()):
+    """A solid box of `size`, drawn at that size: the renderer's box is a unit cube, so its look
+    is a child stretched to the collider's size."""
+    return obj(name, pos=pos, euler=euler, components=[comp("BoxCollider", {"size": r3(size)})] + list(extra), children=[
+        obj("Look", scale=size, components=[comp("Renderer", {"mesh": "box", "sharedMaterials": [material]})])])
 
 
 def particles(name, look, active=None, play=False, rate=10.0, burst=0, loop=True, id_=None, pos=None):
@@ -1224,13 +1225,6 @@ def plan_stunt(ground, idx, lv, count):
     return {"rng": rng, "track": t, "pond": pond}
 
 
-def stunt_box(name, pos, size, euler, material, extra=()):
-    """A solid box of `size`, drawn at that size: the renderer's box is a unit cube, so its look
-    is a child stretched to the collider's size."""
-    return obj(name, pos=pos, euler=euler, components=[comp("BoxCollider", {"size": r3(size)})] + list(extra), children=[
-        obj("Look", scale=size, components=[comp("Renderer", {"mesh": "box", "sharedMaterials": [material]})])])
-
-
 def slab(ground, name, track, z, width, length, pitch, lateral=0.0, material="Wood"):
     """A board tilted `pitch` degrees (up ahead when positive), its top face meeting the ground at
     its lower edge, so a wheel rolls onto it without a step."""
@@ -1239,7 +1233,7 @@ def slab(ground, name, track, z, width, length, pitch, lateral=0.0, material="Wo
     half = length / 2
     a = math.radians(abs(pitch))
     lift = half * math.sin(a) - 0.2 * math.cos(a)
-    return stunt_box(name, on(ground, p, lift), [width, 0.4, length], [-pitch, yaw, 0], material)
+    return solid_box(name, on(ground, p, lift), [width, 0.4, length], [-pitch, yaw, 0], material)
 
 
 # A see-saw's plank: long and light, on an axis low enough that it rises gently (5 to 7 degrees)
@@ -1274,7 +1268,7 @@ def seesaw(ground, name, t, z):
     # catches under the board's top.
     lip = slab(ground, name + "Lip", t, t.advance(z, edge - SEESAW_LIP_GAP - SEESAW_LIP / 2), SEESAW_WIDTH, SEESAW_LIP,
                math.degrees(math.asin(min(rise / SEESAW_LIP, 1.0))))
-    plank = stunt_box(name + "Plank", [p[0], axis_y, p[1]], [SEESAW_WIDTH, SEESAW_THICK, SEESAW_LENGTH], [-tilt, h, 0], "FenceWood", [
+    plank = solid_box(name + "Plank", [p[0], axis_y, p[1]], [SEESAW_WIDTH, SEESAW_THICK, SEESAW_LENGTH], [-tilt, h, 0], "FenceWood", [
         comp("Rigidbody", {"mass": SEESAW_MASS, "angularDrag": 0.5}),
         # The ground holds the near end down; the limit just under it only catches a hard landing.
         comp("HingeJoint", {"axis": [1, 0, 0], "lowerLimit": -0.5, "upperLimit": round(swing, 3)})])
@@ -1283,7 +1277,7 @@ def seesaw(ground, name, t, z):
     # tilt it reaches.
     side = 1.0
     crest = axis_y - SEESAW_THICK / 2 - 0.05
-    pivot = stunt_box(name + "Pivot", [p[0], crest - side / math.sqrt(2), p[1]], [SEESAW_WIDTH - 1.0, side, side], [45, h, 0], "Rock")
+    pivot = solid_box(name + "Pivot", [p[0], crest - side / math.sqrt(2), p[1]], [SEESAW_WIDTH - 1.0, side, side], [45, h, 0], "Rock")
     return [lip, pivot, plank]
 
 
@@ -1336,7 +1330,7 @@ def stunt_piece(ground, kind, k, t, z, rng):
         for j in range(5):
             zz = t.advance(z, j * 3.2)
             # A bar on its edge, so the ground rises to a crest and falls again.
-            out.append(stunt_box("%sBar%d" % (name, j), on(ground, t.at(zz), 0.05), [10, 0.7, 0.7], [45, t.heading(zz), 0], "Wood"))
+            out.append(solid_box("%sBar%d" % (name, j), on(ground, t.at(zz), 0.05), [10, 0.7, 0.7], [45, t.heading(zz), 0], "Wood"))
         return out
     if kind == "ridge":
         # A beam on its edge along the line, a board up onto it: its crest is narrow, and its
@@ -1350,7 +1344,7 @@ def stunt_piece(ground, kind, k, t, z, rng):
         tilt = math.degrees(math.atan2(yb - ya, run))
         crest, side = 0.7, 2.4
         centre = (ya + yb) / 2 + max(ground.sample(*mid) - (ya + yb) / 2, 0.0) + crest - side / math.sqrt(2)
-        beam = stunt_box(name + "Beam", [mid[0], centre, mid[1]], [side, side, run + 0.4], [-tilt, h, 45], "Wood")
+        beam = solid_box(name + "Beam", [mid[0], centre, mid[1]], [side, side, run + 0.4], [-tilt, h, 45], "Wood")
         board = math.degrees(math.asin(crest / 4.6))
         return [slab(ground, name + "Up", t, t.advance(z, 2.3), 3.4, 4.6, board), beam]
     sys.exit("stunt: no such obstacle %r" % kind)
@@ -1876,7 +1870,8 @@ def build():
     templates += chaser_templates()
 
     floor = arena_ground.sample(0, 0)
-    walls = [solid_box("Wall%d" % k, [p[0], floor + 2, p[2]], s) for k, (p, s) in enumerate((
+    # Colliders only: the arena's dressing along its edge is what the eye sees.
+    walls = [obj("Wall%d" % k, pos=[p[0], floor + 2, p[2]], components=[comp("BoxCollider", {"size": s})]) for k, (p, s) in enumerate((
         ([0, 0, 62], [124, 4, 1]), ([0, 0, -62], [124, 4, 1]), ([62, 0, 0], [1, 4, 124]), ([-62, 0, 0], [1, 4, 124])))]
     # The arena floor wears the ground the menu picked (Green, Snow or Desert).
     arena_floor = obj("ArenaFloor", pos=[0, floor + 0.02, 0], scale=[124, 0.02, 124],
