@@ -1378,8 +1378,8 @@ def stunt_level(ground, idx, lv, plan, out):
     # The obstacles along the track in an order of the level's own. See-saws go in among them
     # from a generator of their own, so the others keep the order and shapes the seed gave them.
     pieces = []
-    for kind in ("ramp", "gap", "bumps", "ridge"):
-        pieces += [kind] * lv.get(kind + "s", 0)
+    for kind, key in (("ramp", "ramps"), ("gap", "gaps"), ("bumps", "bumps"), ("ridge", "ridges")):
+        pieces += [kind] * lv.get(key, 0)
     rng.shuffle(pieces)
     prng = random.Random(lv["seed"] * 7919 + 3)
     for _ in range(lv.get("seesaws", 0)):

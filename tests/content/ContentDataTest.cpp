@@ -251,8 +251,8 @@ TEST(ContentDataTest, TheArenaFloorWearsTheGroundTheMenuPicks) {
 }
 
 // Each see-saw is a plank hinged across its track, resting on its near end with the far end up,
-// and free to tip until just short of its far end meeting the ground.
-TEST(ContentDataTest, EachStuntLevelHoldsTheSeeSawsOfItsCatalogueRow) {
+// and free to tip until just short of its far end meeting the ground; the bump runs are there too.
+TEST(ContentDataTest, EachStuntLevelHoldsTheSeeSawsAndBumpsOfItsCatalogueRow) {
     std::ifstream in(dl::assetPath("race/catalogue.json"));
     const nlohmann::json rows = nlohmann::json::parse(in)["stunt"];
     ASSERT_FALSE(rows.empty());
@@ -300,6 +300,14 @@ TEST(ContentDataTest, EachStuntLevelHoldsTheSeeSawsOfItsCatalogueRow) {
         }, false);
         EXPECT_EQ(count, rows[level].value("seesaws", 0));
         total += count;
+        // And the runs of bumps it asks for, each starting with its first bar.
+        int bumps = 0;
+        g.engine().world().forEachObject([&](dl::GameObject* o) {
+            const std::string& n = o->name;
+            bumps += o->activeInHierarchy() && n.rfind("Bumps", 0) == 0 && n.size() > 9 && n.compare(n.size() - 4, 4, "Bar0") == 0;
+            return true;
+        }, false);
+        EXPECT_EQ(bumps, rows[level].value("bumps", 0));
     }
     EXPECT_GT(total, 0);
 }
