@@ -443,11 +443,12 @@ def simplify(pts, tolerance, longest):
     return out
 
 
-def lay_path(rng, length, lead, runout, clear, half, rmin, rmax, smax, arc_max, ahead=40.0):
+def lay_path(rng, length, lead, runout, clear, half, rmin, rmax, smax, arc_max, ahead=40.0, needs=()):
     """A line that winds through a square of side 2*half without coming within `clear` of itself
     (so two stretches of track never share a valley): a straight lead-in, then straights and
     arcs, mostly turning the other way from the last, to `length` past the lead-in plus the run-out.
-    The line runs straight for `ahead` units past the start. Returns the points every PathTrack.STEP units and the straight stretches."""
+    The line runs straight for `ahead` units past the start; `needs` are straights it must hold,
+    in order, each after a bend. Returns the points every PathTrack.STEP units and the straight stretches."""
     step = PathTrack.STEP
     skip = int(1.8 * clear / step)  # samples this close along the line are not compared
     total = lead + length + runout
@@ -502,20 +503,30 @@ def lay_path(rng, length, lead, runout, clear, half, rmin, rmax, smax, arc_max, 
         commit(cand)
         fails = 0
         after_arc = False
+        wanted = list(needs)
         while (len(pts) - 1) * step < total and fails < 40:
             left = total - (len(pts) - 1) * step
+            # A straight it must hold comes after a bend, sooner or later, so the lines it makes differ.
+            if wanted and after_arc and wanted[0] <= left - runout - 30 and (rng.random() < 0.75 or sum(wanted) > left - runout - 150):
+                cand, hh = walk("straight", wanted[0], 0, 0)
+                kind = "need"
             # Mostly a straight between two bends, so a rider comes out of one before the next.
-            if rng.random() < (0.8 if after_arc else 0.3):
+            elif rng.random() < (0.8 if after_arc else 0.3):
                 dist = min(rng.uniform(15, smax), left)
                 cand, hh = walk("straight", dist, 0, 0)
                 kind = "straight"
             else:
                 radius = rng.uniform(rmin, rmax)
                 sign = -last_turn if rng.random() < 0.7 else last_turn
-                ang = math.radians(rng.uniform(35, arc_max))
+                # Short of length for the straights it must still hold: a shorter bend.
+                tight = wanted and sum(wanted) > left - runout - 60 * len(wanted) - 60
+                ang = math.radians(rng.uniform(35, 55 if tight else arc_max))
                 cand, hh = walk("arc", min(ang * radius, left), radius, sign)
                 kind = "arc"
             if cand and fits(cand):
+                if kind == "need":
+                    wanted.pop(0)
+                    kind = "straight"
                 if kind == "straight":
                     s0 = (len(pts) - 1) * step
                     if straights and abs(straights[-1][1] - s0) < 1e-6:
@@ -888,9 +899,6 @@ def level_sky(rng, lv, hours, clouds):
 
 # ---- levels -------------------------------------------------------------------------------------
 
-# Tracks of one ground lie side by side, this far apart: wide enough that two tracks winding
-# towards each other still leave rough ground between them.
-STUNT_BAND = 48.0
 # How far from a track's centre its valley's walls stand: beyond its pond, short of the bank.
 RACE_WALL, STUNT_WALL, CHALLENGE_WALL = 24.0, 32.0, 28.0
 # A race track runs straight this far behind its start (the chaser waits there) and past its finish.
@@ -1217,12 +1225,89 @@ def race_level(idx, lv, plan, out):
         "spawn": spawn_of(ground, t), "starts": starts, "paths": paths, "rain": ref(rain_id), "confetti": ref(confetti_id)})
 
 
-def plan_stunt(ground, idx, lv, count):
+# A stunt track runs straight this far behind its start and past its finish.
+STUNT_LEAD, STUNT_RUNOUT = 30.0, 40.0
+def stunt_pieces(lv, rng):
+    """The obstacles in an order of the level's own. See-saws go in among them from a generator
+    of their own, so the others keep the order the seed gave them."""
+    pieces = []
+    for kind, key in (("ramp", "ramps"), ("gap", "gaps"), ("bumps", "bumps"), ("ridge", "ridges")):
+        pieces += [kind] * lv.get(key, 0)
+    rng.shuffle(pieces)
+    prng = random.Random(lv["seed"] * 7919 + 3)
+    for _ in range(lv.get("seesaws", 0)):
+        pieces.insert(prng.randint(1, len(pieces)), "seesaw")
+    return pieces
+
+
+# Straight track before an obstacle to line up for it, and after it to land.
+STUNT_RUNUP, STUNT_LANDING = 16.0, 12.0
+
+
+def piece_room(kind):
+    return STUNT_RUNUP + sum(PIECE_REACH[kind]) + STUNT_LANDING
+
+
+def stunt_needs(pieces):
+    """The straights a stunt track must hold: the obstacles two to a straight, three on the
+    levels with the most of them."""
+    n = 2 if len(pieces) <= 7 else 3
+    return [sum(piece_room(k) for k in pieces[i:i + n]) + 4 for i in range(0, len(pieces), n)]
+
+
+def place_pieces(t, pieces):
+    """Where along the track each obstacle starts: on the straights, in order, each with its
+    run-up before it and room to land after; None when they do not all fit."""
+    at, k = [], 0
+    for a, b in t.straights:
+        a, b = max(a, t.z0 + 10), min(b, t.z1 - 25)
+        z = a
+        while k < len(pieces) and z + piece_room(pieces[k]) <= b:
+            at.append(z + STUNT_RUNUP + PIECE_REACH[pieces[k]][0])
+            z += piece_room(pieces[k])
+            k += 1
+    return at if k == len(pieces) else None
+
+
+def plan_stunt(idx, lv, others=()):
+    """A stunt level's own ground and its track: long straights for the obstacles between wide
+    bends, laid from the level's seed until the obstacles fit and it rides unlike the tracks
+    before it (`others`)."""
     rng = random.Random(lv["seed"])
-    t = Track(rng, (idx - (count - 1) / 2) * STUNT_BAND, lv["length"], lv["bend"], lv["wave"], 10)
-    ground.tracks.append(t)
-    pond = pond_beside(ground, t, rng.uniform(0.35, 0.55), rng.choice([-1, 1]), 22)
-    return {"rng": rng, "track": t, "pond": pond}
+    clear = 2 * STUNT_WALL + 4
+    length = lv["length"]
+    half = 0.5 * math.sqrt((STUNT_LEAD + length + STUNT_RUNOUT) * clear / 0.3) + 45
+    pieces = stunt_pieces(lv, rng)
+    for attempt in range(400):
+        # Straights for the obstacles, a bend between each and the next.
+        needs = stunt_needs(pieces)
+        laid = lay_path(rng, length, STUNT_LEAD, STUNT_RUNOUT, clear, half, lv["turn"], lv["turn"] * 1.5,
+                        lv["straight"], lv["arc"], ahead=20.0, needs=needs)
+        if laid is None:
+            half *= 1.04
+            continue
+        pts, straights = laid
+        xs, zs = [p[0] for p in pts], [p[1] for p in pts]
+        mx, mz = (min(xs) + max(xs)) / 2, (min(zs) + max(zs)) / 2
+        pts = [(x - mx, z - mz) for x, z in pts]
+        extent = max(max(xs) - min(xs), max(zs) - min(zs)) / 2 + STUNT_WALL + 26
+        t = PathTrack(rng, pts, STUNT_LEAD, STUNT_LEAD + length, 10, straights)
+        at = place_pieces(t, pieces)
+        mine = from_start(t)
+        if at is not None and all(shared(mine, o) <= 0.18 and shared(o, mine) <= 0.18 for o in others):
+            break
+        half *= 1.02  # roomier, so the next line may wind another way
+    else:
+        sys.exit("stunt level %d: no line holds its obstacles unlike the levels before it" % (idx + 1))
+    t.line_from_start = mine
+    g = PathGround(rng, t, 2 * extent, 7.0, 10.0, 30.0, 2.0)
+    g.bed_follow = 0.5
+    g.berm_from, g.berm = STUNT_WALL + 2, 4.0
+    pond = pond_spot(t, rng.uniform(0.35, 0.55), rng.choice([-1, 1]), 22.0, at, straight_only=True)
+    if pond is None:
+        sys.exit("stunt level %d: no place for its pond" % (idx + 1))
+    g.ponds.append((pond[0], pond[1], 6.0, 1.2))
+    return {"rng": rng, "track": t, "ground": g, "pond": pond, "pieces": list(zip(pieces, at))}
 
 
 def slab(ground, name, track, z, width, length, pitch, lateral=0.0, material="Wood"):
@@ -1350,54 +1435,27 @@ def stunt_piece(ground, kind, k, t, z, rng):
     sys.exit("stunt: no such obstacle %r" % kind)
 
 
-# The least clear track between one obstacle's end and the next one's start.
-PIECE_RUN = 8.0
-
-
-def piece_places(t, pieces):
-    """Where the obstacles lie along the track: evenly from 12% of the way to 88%, or, where that
-    would crowd one onto the next, with the same run of clear track between each."""
-    length = t.z1 - t.z0
-    even = [t.z0 + (0.12 + 0.76 * k / max(len(pieces) - 1, 1)) * length for k in range(len(pieces))]
-    if all(za + PIECE_REACH[a][1] + PIECE_RUN <= zb - PIECE_REACH[b][0]
-           for a, b, za, zb in zip(pieces, pieces[1:], even, even[1:])):
-        return even
-    clear = (0.85 * length - sum(sum(PIECE_REACH[kind]) for kind in pieces)) / max(len(pieces) - 1, 1)
-    at, out = t.z0 + 0.10 * length, []
-    for kind in pieces:
-        back, ahead = PIECE_REACH[kind]
-        out.append(at + back)
-        at = out[-1] + ahead + clear
-    return out
-
-
-def stunt_level(ground, idx, lv, plan, out):
-    rng, t = plan["rng"], plan["track"]
+def stunt_level(idx, lv, plan, out):
+    rng, t, ground = plan["rng"], plan["track"], plan["ground"]
     pid = "stunt%d" % idx
-    children = []
-    # The obstacles along the track in an order of the level's own. See-saws go in among them
-    # from a generator of their own, so the others keep the order and shapes the seed gave them.
-    pieces = []
-    for kind, key in (("ramp", "ramps"), ("gap", "gaps"), ("bumps", "bumps"), ("ridge", "ridges")):
-        pieces += [kind] * lv.get(key, 0)
-    rng.shuffle(pieces)
-    prng = random.Random(lv["seed"] * 7919 + 3)
-    for _ in range(lv.get("seesaws", 0)):
-        pieces.insert(prng.randint(1, len(pieces)), "seesaw")
+    children = [ground.terrain(pid + "_ground", "StuntGround")]
+    # The obstacles on the straights, in the order the plan laid them.
     counts = {}
-    for kind, z in zip(pieces, piece_places(t, pieces)):
+    for kind, z in plan["pieces"]:
         children += stunt_piece(ground, kind, counts.get(kind, 0), t, z, rng)
         counts[kind] = counts.get(kind, 0) + 1
     children.append(finish_gate(ground, t, 24, across=2 * STUNT_WALL))
-    past = offset(t.at(t.z1), t.heading(t.z1), 0, 8)
+    past = t.at(t.z1 + 8)
     finish_id = pid + "_finishPose"
-    children.append(obj("FinishPose", finish_id, pos=on(ground, past, 0.3), euler=[0, t.heading(t.z1), 0]))
+    children.append(obj("FinishPose", finish_id, pos=on(ground, past, 0.3), euler=[0, t.heading(t.z1 + 8), 0]))
     children.append(track_line(ground, pid, t))
     children.append(pond_volume(ground, plan["pond"]))
     srng = random.Random(lv["seed"] * 7919 + 2)
-    scn = Scenery(keep_off_track(t, t.width + 1.5, [plan["pond"] + (6.0, 0)]))
-    walls = dress_track(ground, t, srng, scn, STUNT_WALL, LOOKS[srng.randrange(len(LOOKS))], 30.0)
-    children.append(obj("World", components=[scn.component(), level_sky(srng, lv, (10.0, 16.0), (0.05, 0.35))], children=walls))
+    scn = Scenery(keep_off_track(t, t.width + 1.5, [tuple(plan["pond"]) + (6.0, 0)]))
+    # The looks in turn and the hour moving on through the day, so two alike in look differ in hour.
+    walls = dress_track(ground, t, srng, scn, STUNT_WALL, LOOKS[idx % len(LOOKS)], 30.0)
+    hour = 8.5 + 0.8 * idx
+    children.append(obj("World", components=[scn.component(), level_sky(srng, lv, (hour, hour + 0.2), (0.05, 0.35))], children=walls))
     out["stunt"].append({
         "level": obj("StuntLevel%02d" % (idx + 1), pid, active=False, children=children),
         "spawn": spawn_of(ground, t), "finish": ref(finish_id), "allowance": lv["allowance"],
@@ -1608,6 +1666,22 @@ def plan_challenge(lv, others=()):
     return rng, t, g
 
 
+def pond_spot(t, share, side, lateral, avoid=(), straight_only=False):
+    """A place for a pond `lateral` units beside a winding track, as near `share` of the way as
+    it can be (on a straight if `straight_only`), with no other stretch of the track nearer and clear of the places in
+    `avoid`."""
+    want = t.z0 + share * (t.z1 - t.z0)
+    for sp in sorted(range(int(t.z0) + 40, int(t.z1) - 30, 6), key=lambda sp: abs(sp - want)):
+        # Where asked, not beside a bend, where a fast rider running wide would meet it.
+        if any(abs(sp - r) < 20 for r in avoid) or (straight_only and any(abs(t.bend(sp + d)) > 0.02 for d in (-30, -15, 0, 15))):
+            continue
+        for sd in (side, -side):
+            q = offset(t.at(sp), t.heading(sp), sd * lateral)
+            if t.locate(*q)[0] > lateral - 0.5:
+                return q
+    return None
+
+
 def challenge_level(idx, lv, t, g, rng, out):
     pid = "challenge%d" % idx
     length = lv["length"]
@@ -1615,17 +1689,7 @@ def challenge_level(idx, lv, t, g, rng, out):
     # The kickers on the longest straights, the pond beside the line where no other stretch is near.
     by_length = sorted(t.straights, key=lambda ab: -(ab[1] - ab[0]))
     ramps_at = [0.5 * (a + b) for a, b in by_length[:lv["ramps"]] if b - a >= 24 and t.z0 + 20 < 0.5 * (a + b) < t.z1 - 25]
-    pit = None
-    for sp in sorted(range(int(t.z0) + 40, int(t.z1) - 30, 6), key=lambda sp: abs(sp - (t.z0 + 0.5 * length))):
-        if any(abs(sp - r) < 20 for r in ramps_at):
-            continue
-        for sd in (side, -side):
-            q = offset(t.at(sp), t.heading(sp), sd * 18.0)
-            if t.locate(*q)[0] > 17.5:
-                pit = q
-                break
-        if pit:
-            break
+    pit = pond_spot(t, 0.5, side, 18.0, ramps_at)
     if pit is None:
         sys.exit("challenge level %d: no place for its pond" % (idx + 1))
     g.ponds.append((pit[0], pit[1], 5, 1.2))
@@ -1843,12 +1907,14 @@ def build():
         laid.append(plan["track"].line_from_start)
         race_level(i, lv, plan, out)
 
-    stunt_ground = Ground(rng, len(cat["stunt"]) * STUNT_BAND + 130, 0, 80, 30.0, hills=2.0, rim=8)
-    stunt_ground.res = 2 * int(stunt_ground.size / 10) + 1
-    plans = [plan_stunt(stunt_ground, i, lv, len(cat["stunt"])) for i, lv in enumerate(cat["stunt"])]
-    stunt_terrain = stunt_ground.terrain("stuntTerrain", "StuntGround")
+    # Each stunt level has a ground of its own too.
+    for _ in range(12):
+        rng.random()  # the draws a shared stunt ground once took: the arena's ground stays as it was
+    laid = []
     for i, lv in enumerate(cat["stunt"]):
-        stunt_level(stunt_ground, i, lv, plans[i], out)
+        plan = plan_stunt(i, lv, laid)
+        laid.append(plan["track"].line_from_start)
+        stunt_level(i, lv, plan, out)
 
     arena_ground = Ground(rng, 400.0, 33, 32, 30.0, hills=0.0, rim=10)
     arena_ground.paint = lambda x, z: [0.0, 0.0, 0.0, 1.0]
@@ -1877,7 +1943,7 @@ def build():
     arena_floor = obj("ArenaFloor", pos=[0, floor + 0.02, 0], scale=[124, 0.02, 124],
                       components=[comp("Renderer", {"mesh": "box", "sharedMaterials": ["ArenaGround"]})])
     env_race = obj("Environment", "environment", active=False, children=[l["level"] for l in out["race"]])
-    env_stunt = obj("StuntTerrain", "stuntTerrainEnv", active=False, children=[stunt_terrain] + [l["level"] for l in out["stunt"]])
+    env_stunt = obj("StuntTerrain", "stuntTerrainEnv", active=False, children=[l["level"] for l in out["stunt"]])
     env_arena = obj("ArenaEnvironment", "arenaEnv", active=False,
                     children=[arena_terrain, arena_floor] + arena_dressing(arena_ground, floor) + [
                               obj("ArenaEndPos", "arenaEndPos", pos=[0, floor + 0.3, 56], euler=[0, 180, 0])] + walls +

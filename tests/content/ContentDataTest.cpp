@@ -234,8 +234,10 @@ TEST_P(TracksDifferTest, InTheirLinesAndTheirLooks) {
         }
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, TracksDifferTest, ::testing::Values(std::pair{1, 13}, std::pair{4, 7}),
-                         [](const auto& info) { return std::string(info.param.first == 1 ? "Race" : "Challenge"); });
+INSTANTIATE_TEST_SUITE_P(Modes, TracksDifferTest, ::testing::Values(std::pair{1, 13}, std::pair{2, 10}, std::pair{4, 7}),
+                         [](const auto& info) {
+                             return std::string(info.param.first == 1 ? "Race" : info.param.first == 2 ? "Stunt" : "Challenge");
+                         });
 
 TEST(ContentDataTest, TheArenaFloorWearsTheGroundTheMenuPicks) {
     racetest::Game g;

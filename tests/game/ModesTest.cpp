@@ -18,7 +18,7 @@ TEST(StuntModeTest, TaskPanelHoldsTheBikeAndContinueStartsTheLevelsAllowance) {
     struct Case {
         int level;
         const char* firstShown;
-    } cases[] = {{0, "00:22"}, {1, "00:28"}};  // allowances of 22 s and 28 s
+    } cases[] = {{0, "00:35"}, {1, "00:51"}};  // allowances of 35 s and 51 s
     for (const Case& c : cases) {
         racetest::Game g;
         g.choose(2, c.level);
@@ -62,7 +62,7 @@ TEST(StuntModeTest, RunningOutFailsTheLevelOnce) {
     g.seconds(2.5);
     GameManager& gm = g.gm();
     gm.ContinueBtn();
-    // Level 1 allows 22 s.
+    // Level 1 allows 35 s.
     g.seconds(10);
     // The time limit stands still while paused.
     gm.OnClickPause();
@@ -70,7 +70,7 @@ TEST(StuntModeTest, RunningOutFailsTheLevelOnce) {
     g.seconds(20);
     EXPECT_EQ(gm.CountDown->timeRemaining, left);
     gm.OnClickResume();
-    g.seconds(11.5);
+    g.seconds(24.5);
     EXPECT_FALSE(gm.FailPanel->activeSelf());
     EXPECT_EQ(textOf(gm.CountDown->countdownText), "00:01");
     g.seconds(1);
