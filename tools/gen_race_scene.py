@@ -1300,7 +1300,8 @@ def plan_stunt(idx, lv, others=()):
     else:
         sys.exit("stunt level %d: no line holds its obstacles unlike the levels before it" % (idx + 1))
     t.line_from_start = mine
-    g = PathGround(rng, t, 2 * extent, 7.0, 10.0, 30.0, 2.0)
+    # Gentle ground: coarser samples than a race ground's keep the scene quick to load.
+    g = PathGround(rng, t, 2 * extent, 9.0, 12.0, 30.0, 2.0)
     g.bed_follow = 0.5
     g.berm_from, g.berm = STUNT_WALL + 2, 4.0
     pond = pond_spot(t, rng.uniform(0.35, 0.55), rng.choice([-1, 1]), 22.0, at, straight_only=True)

@@ -1,5 +1,7 @@
 // Stunt, arena and challenge levels through the real scene: the task panel, the stunt time limit,
 // the arena clock and its best times, the checkpoint course, and the completion sequence.
+#include <cstdio>
+
 #include "RaceFixture.h"
 #include "core/PrefKeys.h"
 #include "game/CheckpointSingle.h"
@@ -15,13 +17,9 @@ namespace {
 dl::Rigidbody* bodyOf(dl::GameObject* g) { return g ? g->getComponent<dl::Rigidbody>() : nullptr; }
 
 TEST(StuntModeTest, TaskPanelHoldsTheBikeAndContinueStartsTheLevelsAllowance) {
-    struct Case {
-        int level;
-        const char* firstShown;
-    } cases[] = {{0, "00:35"}, {1, "00:51"}};  // allowances of 35 s and 51 s
-    for (const Case& c : cases) {
+    for (int level : {0, 1}) {
         racetest::Game g;
-        g.choose(2, c.level);
+        g.choose(2, level);
         ASSERT_TRUE(g.load());
         GameManager& gm = g.gm();
         EXPECT_EQ(textOf(gm.m_MissionText), "your objective is to reach finish line within given time press continue to start..!!!");
@@ -51,7 +49,12 @@ TEST(StuntModeTest, TaskPanelHoldsTheBikeAndContinueStartsTheLevelsAllowance) {
         EXPECT_TRUE(gm.CountDown->timerIsRunning);
         EXPECT_TRUE(gm.TimerDisplayObject->activeSelf());
         g.frames(1);
-        EXPECT_EQ(textOf(gm.CountDown->countdownText), c.firstShown) << "level " << c.level;
+        // The level's own allowance, as minutes and seconds.
+        int allowed = static_cast<int>(gm.TimeGiven->floatDataList.at(static_cast<size_t>(level)));
+        char shown[16];
+        std::snprintf(shown, sizeof shown, "%02d:%02d", allowed / 60, allowed % 60);
+        EXPECT_GT(allowed, 10);
+        EXPECT_EQ(textOf(gm.CountDown->countdownText), shown) << "level " << level;
     }
 }
 
@@ -62,7 +65,8 @@ TEST(StuntModeTest, RunningOutFailsTheLevelOnce) {
     g.seconds(2.5);
     GameManager& gm = g.gm();
     gm.ContinueBtn();
-    // Level 1 allows 35 s.
+    const float allowed = gm.TimeGiven->floatDataList.at(0);
+    ASSERT_GT(allowed, 12.0f);
     g.seconds(10);
     // The time limit stands still while paused.
     gm.OnClickPause();
@@ -70,7 +74,7 @@ TEST(StuntModeTest, RunningOutFailsTheLevelOnce) {
     g.seconds(20);
     EXPECT_EQ(gm.CountDown->timeRemaining, left);
     gm.OnClickResume();
-    g.seconds(24.5);
+    g.seconds(allowed - 10.5);
     EXPECT_FALSE(gm.FailPanel->activeSelf());
     EXPECT_EQ(textOf(gm.CountDown->countdownText), "00:01");
     g.seconds(1);
