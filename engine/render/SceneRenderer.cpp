@@ -784,7 +784,9 @@ void SceneRenderer::buildParticles(ParticleSystem& ps) {
     else if (look == "gravel") def = {0.45f, 0.42f, 0.38f, 1};
     else if (look == "splash") def = {0.8f, 0.9f, 1.0f, 0.7f};
     auto& out = additive ? additiveVerts_ : particleVerts_;
-    float u0 = solid ? 0.55f : 0.0f, u1 = solid ? 0.95f : 0.5f;
+    // The soft dot kept a texel inside its half of the atlas: sampled at the seam, filtering
+    // would blend in the solid square beside it and draw a hard line down the puff.
+    float u0 = solid ? 0.55f : 0.01f, u1 = solid ? 0.95f : 0.49f;
     for (int i = 0; i < n; i += particleStride_) {
         const Particle& p = particleScratch_[static_cast<size_t>(i)];
         Color c = p.startColor;
