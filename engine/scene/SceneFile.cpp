@@ -8,6 +8,8 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <string>
+#include <string_view>
 #include <unistd.h>
 
 #include "platform/Debug.h"
@@ -32,6 +34,20 @@ std::map<std::string, RefBase, std::less<>>& sceneIds() {
     static std::map<std::string, RefBase, std::less<>> ids;
     return ids;
 }
+
+// Where a value sits in the scene file ("object Bike.Rigidbody.mass", "...points[3]"), kept as a
+// chain of the keys on the way down and written out only for a message: most values never need it.
+struct FieldPath {
+    const FieldPath* parent = nullptr;
+    std::string_view key;  // a field's name, or the text the path starts from
+    long index = -1;       // a list's element when not negative
+    std::string str() const {
+        std::string s = parent ? parent->str() : std::string();
+        if (index >= 0) return s + "[" + std::to_string(index) + "]";
+        if (parent) s += ".";
+        return s.append(key);
+    }
+};
 
 struct PendingField {
     ValueRef target;
@@ -88,11 +104,11 @@ struct Loader {
 
     // A long list of numbers (a terrain's heights) as base64 of little-endian 32-bit floats, read
     // without parsing each number.
-    bool setPackedFloats(ValueRef v, const json& data, const std::string& where) {
-        if (v.type->element()->kind != Kind::Float) return fail(where + ": only a list of numbers can be packed");
+    bool setPackedFloats(ValueRef v, const json& data, const FieldPath& at) {
+        if (v.type->element()->kind != Kind::Float) return fail(at.str() + ": only a list of numbers can be packed");
         std::vector<uint8_t> bytes;
         if (!data.is_string() || !decodeBase64(data.get_ref<const std::string&>(), bytes) || bytes.size() % 4 != 0)
-            return fail(where + ": \"f32\" needs base64 of 32-bit floats");
+            return fail(at.str() + ": \"f32\" needs base64 of 32-bit floats");
         size_t n = bytes.size() / 4;
         v.type->resize(v.ptr, n);
         for (size_t i = 0; i < n; ++i) {
@@ -100,7 +116,7 @@ struct Loader {
                             uint32_t{bytes[4 * i + 3]} << 24;
             float f;
             std::memcpy(&f, &bits, sizeof f);
-            if (!std::isfinite(f)) return fail(where + "[" + std::to_string(i) + "]: not a finite number");
+            if (!std::isfinite(f)) return fail(at.str() + "[" + std::to_string(i) + "]: not a finite number");
             *static_cast<float*>(v.type->at(v.ptr, i)) = f;
         }
         return true;
@@ -135,33 +151,33 @@ struct Loader {
         return true;
     }
 
-    bool setValue(ValueRef v, const json& j, Scope* scope, const std::string& where) {
+    bool setValue(ValueRef v, const json& j, Scope* scope, const FieldPath& at) {
         switch (v.type->kind) {
             case Kind::ObjectRef:
             case Kind::ComponentRef:
             case Kind::Event:
-                pending.push_back({v, j, scope, where});  // after every id is known
+                pending.push_back({v, j, scope, at.str()});  // after every id is known
                 return true;
             case Kind::Record:
-                if (!j.is_object()) return fail(where + ": expected an object");
+                if (!j.is_object()) return fail(at.str() + ": expected an object");
                 for (auto& [k, val] : j.items()) {
                     const FieldDesc* f = v.type->findField(k);
-                    if (!f) return fail(where + ": " + v.type->name + " has no field " + k);
-                    if (!setValue(fieldOf(v, *f), val, scope, where + "." + k)) return false;
+                    if (!f) return fail(at.str() + ": " + v.type->name + " has no field " + k);
+                    if (!setValue(fieldOf(v, *f), val, scope, FieldPath{&at, k})) return false;
                 }
                 return true;
             case Kind::List: {
-                if (j.is_object() && j.contains("f32")) return setPackedFloats(v, j["f32"], where);
-                if (!j.is_array()) return fail(where + ": expected a list");
+                if (j.is_object() && j.contains("f32")) return setPackedFloats(v, j["f32"], at);
+                if (!j.is_array()) return fail(at.str() + ": expected a list");
                 v.type->resize(v.ptr, j.size());
                 const TypeDesc* e = v.type->element();
                 for (size_t i = 0; i < j.size(); ++i)
-                    if (!setValue({e, v.type->at(v.ptr, i)}, j[i], scope, where + "[" + std::to_string(i) + "]")) return false;
+                    if (!setValue({e, v.type->at(v.ptr, i)}, j[i], scope, FieldPath{&at, {}, static_cast<long>(i)})) return false;
                 return true;
             }
-            case Kind::Opaque: return fail(where + ": cannot be set from scene data");
+            case Kind::Opaque: return fail(at.str() + ": cannot be set from scene data");
             default:
-                if (!writeScalar(v, scalarOf(j))) return fail(where + ": bad value " + j.dump());
+                if (!writeScalar(v, scalarOf(j))) return fail(at.str() + ": bad value " + j.dump());
                 return true;
         }
     }
@@ -288,7 +304,8 @@ struct Loader {
                     Component* c = t->addTo(*g);
                     if (cj.contains("enabled")) c->setEnabled(cj["enabled"].get<bool>());
                     if (cj.contains("id")) scope->ids[cj["id"].get<std::string>()] = c;
-                    if (cj.contains("fields") && !setValue(viewOf(c), cj["fields"], scope, where + "." + type)) return nullptr;
+                    const FieldPath object{nullptr, where};
+                    if (cj.contains("fields") && !setValue(viewOf(c), cj["fields"], scope, FieldPath{&object, type})) return nullptr;
                 }
             }
             if (j.contains("children"))

@@ -153,6 +153,25 @@ TEST_F(SceneFileTest, BadFilesAreReportedAndNeverCrash) {
     }
 }
 
+TEST_F(SceneFileTest, AReportNamesThePlaceOfTheBadValue) {
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"objects": [{"name": "Box", "components": [{"type": "Probe", "fields": {"samples": [1, "x", 3]}}]}]})",
+         "object Box.Probe.samples[1]: bad value"},
+        {R"({"objects": [{"name": "Box", "components": [{"type": "Probe", "fields": {"route": [{}, {"position": {"x": "far"}}]}}]}]})",
+         "object Box.Probe.route[1].position: bad value"},
+        {R"({"objects": [{"name": "Box", "components": [{"type": "Probe", "fields": {"route": [{"nope": 1}]}}]}]})",
+         "object Box.Probe.route[0]: Waypoint has no field nope"},
+        {R"({"objects": [{"name": "Box", "components": [{"type": "Probe", "fields": {"other": {"ref": "ghost"}}}]}]})",
+         "object Box.Probe.other: unknown id ghost"},
+    };
+    for (const auto& [text, said] : cases) {
+        EXPECT_FALSE(build(text)) << text;
+        auto lines = logTexts();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines.back().find(said), std::string::npos) << lines.back();
+    }
+}
+
 TEST_F(SceneFileTest, PackedNumbersReadAsThePlainList) {
     // 1.5, -2 and 0.25 as little-endian 32-bit floats.
     ASSERT_TRUE(build(R"({"objects": [
