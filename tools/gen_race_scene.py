@@ -12,12 +12,13 @@ an entry to the catalogue and running this script.
 
 Each race level carries a ground of its own, sized to its track: a line laid from the level's seed
 that turns both ways without coming back near itself, over hills, with jumps on its long straights
-and one feature (a ford, a canyon, a forest, a village). The stunt levels share one terrain, their
-tracks side by side, with kickers, gaps, bumps, beams and see-saws. Each heightfield is shaped so a
-track bed is level across and rolls gently along, with hills and ponds beside it, and the alphamap
-is painted "Ground" on the track, worn verges, "Grass" or "RockGrass" in the rough and "Water" in
-the ponds and fords. Challenge levels each carry a terrain of their own with steeper ground. Every
-level carries its "PlayerLine", the racing line the autoplay bot rides.
+and one feature (a ford, a canyon, a forest, a village). Stunt and challenge levels are laid the
+same way: a stunt line's straights carry its kickers, gaps, bumps, beams and see-saws, a challenge
+line is the tightest, over steeper ground, with its twist (night, mud, rain, the lion). Each
+heightfield is shaped so a track bed is level across and rolls gently along, with hills and ponds
+beside it, and the alphamap is painted "Ground" on the track, worn verges, "Grass" or "RockGrass"
+in the rough and "Water" in the ponds and fords. Every level carries its "PlayerLine", the racing
+line the autoplay bot rides.
 
 Every level also stands in a valley of its own: walls the bike cannot pass on both sides and at
 both ends (on the race ground the ground banks up behind them), fences along them and a treeline on the bank,
@@ -124,69 +125,6 @@ def particles(name, look, active=None, play=False, rate=10.0, burst=0, loop=True
 def smoothstep(a, b, x):
     t = min(max((x - a) / (b - a), 0.0), 1.0)
     return t * t * (3 - 2 * t)
-
-
-class Track:
-    """A track running along +z, its centre line x = cx(z), from z0 to z1; its bed follows `bed`,
-    a gentle profile of the ground, and stays level across its width."""
-
-    def __init__(self, rng, x_base, length, amp, freq, width, z_mid=0.0):
-        self.x_base = x_base
-        self.amp = amp
-        self.freq = freq
-        self.phase = rng.uniform(0, math.tau)
-        self.z0 = z_mid - length / 2
-        self.z1 = z_mid + length / 2
-        self.width = width
-        # Its own swell along its length, on top of the ground's: riders feel every track rise and fall.
-        self.swell = rng.uniform(0.6, 1.4)
-        self.swell_k = math.tau / rng.uniform(110, 160)
-
-    def cx(self, z):
-        zc = min(max(z, self.z0 - 30), self.z1 + 40)
-        return self.x_base + self.amp * math.sin(self.phase + (zc - self.z0) * self.freq) - self.amp * math.sin(self.phase)
-
-    def slope(self, z):
-        return self.amp * self.freq * math.cos(self.phase + (z - self.z0) * self.freq)
-
-    def lateral(self, x, z):
-        """Distance across the track from its centre line, and how far beyond its ends."""
-        d = abs(x - self.cx(z)) / math.sqrt(1 + self.slope(z) ** 2)
-        beyond = max(self.z0 - 25 - z, z - self.z1 - 35, 0)
-        return math.hypot(d, beyond)
-
-    def points(self, step, z_from=None, z_to=None):
-        z_from = self.z0 if z_from is None else z_from
-        z_to = self.z1 if z_to is None else z_to
-        n = max(1, int(round((z_to - z_from) / step)))
-        return [(self.cx(z_from + k * (z_to - z_from) / n), z_from + k * (z_to - z_from) / n) for k in range(n + 1)]
-
-    def heading(self, z):
-        return math.degrees(math.atan2(self.slope(z), 1.0))
-
-    def at(self, z):
-        return (self.cx(z), z)
-
-    def bend(self, z):
-        """Which way and how sharply the line turns at z (positive towards +x)."""
-        return self.slope(z + 2) - self.slope(z - 2)
-
-    def advance(self, z, dist):
-        return z + dist * math.cos(math.radians(self.heading(z)))
-
-    def locate(self, x, z):
-        return self.lateral(x, z), z
-
-    def near(self, x, z):
-        return abs(x - self.x_base) <= self.amp * 2 + 60
-
-    def wall_pieces(self, lateral, z_from, z_to):
-        # Long straight pieces: each wall is a body the physics keeps, and the winding is gentle
-        # enough for 48 units a piece.
-        n = max(2, int(math.ceil((z_to - z_from) / 48.0)))
-        pts = [offset(self.at(z_from + k * (z_to - z_from) / n), self.heading(z_from + k * (z_to - z_from) / n), lateral)
-               for k in range(n + 1)]
-        return list(zip(pts, pts[1:]))
 
 
 class Ground:
@@ -309,7 +247,7 @@ class Ground:
 class PathTrack:
     """A track laid as a line of its own that turns either way, sampled every STEP units of its
     length from the lead-in behind the start to the run-out past the finish. Its distances along
-    the line play the part a straight track's z does: z0 is the start, z1 the finish."""
+    the line are its coordinate along it: z0 is the start, z1 the finish."""
 
     STEP = 2.0
 
@@ -544,6 +482,16 @@ def lay_path(rng, length, lead, runout, clear, half, rmin, rmax, smax, arc_max, 
         if (len(pts) - 1) * step >= total:
             return pts, straights
     return None
+
+
+
+def centred(pts, wall):
+    """A laid line moved so the middle of its extent is the ground's centre, and the half-size of
+    the ground cut to it: its extent, the valley's walls `wall` out, and rough ground beyond."""
+    xs, zs = [p[0] for p in pts], [p[1] for p in pts]
+    mx, mz = (min(xs) + max(xs)) / 2, (min(zs) + max(zs)) / 2
+    extent = max(max(xs) - min(xs), max(zs) - min(zs)) / 2 + wall + 26
+    return [(x - mx, z - mz) for x, z in pts], extent
 
 
 class PathGround(Ground):
@@ -939,23 +887,6 @@ def spawn_of(ground, track, lift=0.35):
     return {"position": on(ground, p, lift), "rotation": yaw_quat(track.heading(track.z0))}
 
 
-def ramp(ground, name, track, z, rng, lateral=0.0, length=8.0, width=8.0):
-    """A kicker on the track: a tilted slab whose lower edge meets the ground."""
-    yaw = track.heading(z)
-    p = offset(track.at(z), yaw, lateral)
-    pitch = rng.uniform(8, 11)
-    half = length / 2
-    lift = half * math.sin(math.radians(pitch)) + 0.2 * math.cos(math.radians(pitch))
-    return solid_box(name, on(ground, p, lift), [width, 0.4, length], [-pitch, yaw, 0], "Wood")
-
-
-def pond_beside(ground, track, frac, side, lateral, radius=6.0, depth=1.2):
-    z = track.z0 + frac * (track.z1 - track.z0)
-    p = offset(track.at(z), track.heading(z), side * lateral)
-    ground.ponds.append((p[0], p[1], radius, depth))
-    return p
-
-
 WATER_DRIFT = [-0.04, 0.015]  # texture units a second: a slow current across the pond
 
 
@@ -1025,10 +956,7 @@ def plan_race(idx, lv, others=()):
             continue
         pts, straights = laid
         # The ground is cut to the track's own extent, its centre on the ground's.
-        xs, zs = [p[0] for p in pts], [p[1] for p in pts]
-        mx, mz = (min(xs) + max(xs)) / 2, (min(zs) + max(zs)) / 2
-        pts = [(x - mx, z - mz) for x, z in pts]
-        extent = max(max(xs) - min(xs), max(zs) - min(zs)) / 2 + RACE_WALL + 26
+        pts, extent = centred(pts, RACE_WALL)
         t = PathTrack(rng, pts, RACE_LEAD, RACE_LEAD + length, 13,
                       [(a, b) for a, b in straights if a > RACE_LEAD + 20 and b < RACE_LEAD + length - 30])
         mine = from_start(t)
@@ -1278,19 +1206,16 @@ def plan_stunt(idx, lv, others=()):
     length = lv["length"]
     half = 0.5 * math.sqrt((STUNT_LEAD + length + STUNT_RUNOUT) * clear / 0.3) + 45
     pieces = stunt_pieces(lv, rng)
-    for attempt in range(400):
-        # Straights for the obstacles, a bend between each and the next.
-        needs = stunt_needs(pieces)
+    # Straights for the obstacles, a bend between each and the next.
+    needs = stunt_needs(pieces)
+    for _ in range(400):
         laid = lay_path(rng, length, STUNT_LEAD, STUNT_RUNOUT, clear, half, lv["turn"], lv["turn"] * 1.5,
                         lv["straight"], lv["arc"], ahead=20.0, needs=needs)
         if laid is None:
             half *= 1.04
             continue
         pts, straights = laid
-        xs, zs = [p[0] for p in pts], [p[1] for p in pts]
-        mx, mz = (min(xs) + max(xs)) / 2, (min(zs) + max(zs)) / 2
-        pts = [(x - mx, z - mz) for x, z in pts]
-        extent = max(max(xs) - min(xs), max(zs) - min(zs)) / 2 + STUNT_WALL + 26
+        pts, extent = centred(pts, STUNT_WALL)
         t = PathTrack(rng, pts, STUNT_LEAD, STUNT_LEAD + length, 10, straights)
         at = place_pieces(t, pieces)
         mine = from_start(t)
@@ -1652,10 +1577,7 @@ def plan_challenge(lv, others=()):
             half *= 1.04
             continue
         pts, straights = laid
-        xs, zs = [p[0] for p in pts], [p[1] for p in pts]
-        mx, mz = (min(xs) + max(xs)) / 2, (min(zs) + max(zs)) / 2
-        pts = [(x - mx, z - mz) for x, z in pts]
-        extent = max(max(xs) - min(xs), max(zs) - min(zs)) / 2 + CHALLENGE_WALL + 26
+        pts, extent = centred(pts, CHALLENGE_WALL)
         t = PathTrack(rng, pts, CHALLENGE_LEAD, CHALLENGE_LEAD + length, 7, straights)
         mine = from_start(t)
         if all(shared(mine, o) <= 0.15 and shared(o, mine) <= 0.15 for o in others):
@@ -1669,8 +1591,8 @@ def plan_challenge(lv, others=()):
 
 def pond_spot(t, share, side, lateral, avoid=(), straight_only=False):
     """A place for a pond `lateral` units beside a winding track, as near `share` of the way as
-    it can be (on a straight if `straight_only`), with no other stretch of the track nearer and clear of the places in
-    `avoid`."""
+    it can be (on a straight if `straight_only`), with no other stretch of the track nearer and
+    clear of the places in `avoid`."""
     want = t.z0 + share * (t.z1 - t.z0)
     for sp in sorted(range(int(t.z0) + 40, int(t.z1) - 30, 6), key=lambda sp: abs(sp - want)):
         # Where asked, not beside a bend, where a fast rider running wide would meet it.
