@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../game/RaceFixture.h"
+#include "LineShare.h"
 #include "content/AutoplayBot.h"
 #include "engine/render/FrameView.h"
 #include "engine/render/ProceduralTextures.h"
@@ -91,29 +92,11 @@ std::vector<dl::Vec3> lineOf(int level) {
     racetest::Game game;
     game.choose(3, level);
     if (!game.load()) return {};
-    std::vector<dl::Vec3> pts, out;
+    std::vector<dl::Vec3> pts;
     dl::GameObject* holder = dl::findWithTag("PlayerLine");
     if (!holder) return {};
     holder->getComponent<dl::WaypointPath>()->points(pts);
-    for (size_t i = 0; i + 1 < pts.size(); ++i) {
-        dl::Vec3 p{pts[i].x, 0, pts[i].z}, q{pts[i + 1].x, 0, pts[i + 1].z};
-        float len = (q - p).length();
-        if (i == 0) out.push_back(p);
-        for (float t = 2; t <= len; t += 2) out.push_back(p + (q - p) * (t / len));
-    }
-    return out;
-}
-
-// The share of a's points within `near` units of some point of b.
-float sharedShare(const std::vector<dl::Vec3>& a, const std::vector<dl::Vec3>& b, float near) {
-    size_t shared = 0;
-    for (const dl::Vec3& p : a)
-        for (const dl::Vec3& q : b)
-            if ((p - q).dot(p - q) < near * near) {
-                ++shared;
-                break;
-            }
-    return a.empty() ? 0 : static_cast<float>(shared) / static_cast<float>(a.size());
+    return lineshare::everyTwoUnits(pts);
 }
 
 // The courses share the arena, its start and its finish, but not their ground: no more than a
@@ -129,12 +112,12 @@ TEST(ArenaCourseTest, NoTwoCoursesRideTheSameGround) {
     std::vector<dl::Vec3> near = lines[0], away = lines[0];
     for (dl::Vec3& p : near) p.x += 4;
     for (dl::Vec3& p : away) p.x += 200;
-    EXPECT_FLOAT_EQ(sharedShare(lines[0], near, 5), 1.0f);
-    EXPECT_FLOAT_EQ(sharedShare(lines[0], away, 5), 0.0f);
+    EXPECT_FLOAT_EQ(lineshare::sharedShare(lines[0], near, 5), 1.0f);
+    EXPECT_FLOAT_EQ(lineshare::sharedShare(lines[0], away, 5), 0.0f);
     for (int i = 0; i < kLevels; ++i)
         for (int j = 0; j < kLevels; ++j) {
             if (i == j) continue;
-            EXPECT_LE(sharedShare(lines[static_cast<size_t>(i)], lines[static_cast<size_t>(j)], 5), 0.2f)
+            EXPECT_LE(lineshare::sharedShare(lines[static_cast<size_t>(i)], lines[static_cast<size_t>(j)], 5), 0.2f)
                 << "arena level " << i + 1 << " along level " << j + 1;
         }
 }

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "../game/RaceFixture.h"
+#include "LineShare.h"
 #include "engine/storage/AssetsDir.h"
 #include "menu/BikeSelection.h"
 #include "platform/BikeKit.h"
@@ -22,6 +23,9 @@
 #include "platform/UI.h"
 
 namespace {
+
+using lineshare::fromItsStart;
+using lineshare::sharedShare;
 
 TEST(ContentDataTest, TheRaceRidesEachGarageBikeWithItsStatsAndLook) {
     std::vector<BikeInfor> garage;
@@ -140,37 +144,6 @@ TEST(ContentDataTest, EachRaceTrackIsPaintedOnTheTerrain) {
         }
         EXPECT_GT(hi - lo, 0.5f);
     }
-}
-
-// A line laid from its start facing +z, in points 2 units apart over the ground.
-std::vector<dl::Vec3> fromItsStart(const std::vector<dl::Vec3>& line) {
-    std::vector<dl::Vec3> out;
-    if (line.size() < 2) return out;
-    dl::Vec3 o = line[0], d = line[1] - line[0];
-    float a = std::atan2(d.x, d.z), c = std::cos(a), s = std::sin(a);
-    auto laid = [&](dl::Vec3 p) {
-        p = p - o;
-        return dl::Vec3{p.x * c - p.z * s, 0, p.x * s + p.z * c};
-    };
-    out.push_back(laid(line[0]));
-    for (size_t i = 0; i + 1 < line.size(); ++i) {
-        dl::Vec3 p = laid(line[i]), q = laid(line[i + 1]);
-        float len = (q - p).length();
-        for (float t = 2; t <= len; t += 2) out.push_back(p + (q - p) * (t / len));
-    }
-    return out;
-}
-
-// The share of a's points within `near` units of some point of b.
-float sharedShare(const std::vector<dl::Vec3>& a, const std::vector<dl::Vec3>& b, float near) {
-    size_t shared = 0;
-    for (const dl::Vec3& p : a)
-        for (const dl::Vec3& q : b)
-            if ((p - q).dot(p - q) < near * near) {
-                ++shared;
-                break;
-            }
-    return a.empty() ? 0 : static_cast<float>(shared) / static_cast<float>(a.size());
 }
 
 TEST(ContentDataTest, SharedShareCountsOnlyThePointsNearTheOtherLine) {
