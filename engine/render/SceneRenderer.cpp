@@ -170,8 +170,6 @@ T* enabled(const GameObject& g) {
     return nullptr;
 }
 
-Vec3 colorVec(Color c, float s = 1) { return {c.r * s, c.g * s, c.b * s}; }
-
 void uniform3(GLuint p, const char* n, Vec3 v) { glUniform3f(glGetUniformLocation(p, n), v.x, v.y, v.z); }
 
 Color lerpColor(Color a, Color b, float t) { return Color::lerp(a, b, t); }
@@ -473,19 +471,6 @@ void SceneRenderer::addModel(const Model& m, const Mat4& world, const Color& tin
 
 // ---- drawing ------------------------------------------------------------------------------------------
 
-void SceneRenderer::setCommonUniforms(GLuint p) {
-    glUseProgram(p);
-    glUniformMatrix4fv(glGetUniformLocation(p, "uViewProj"), 1, GL_FALSE, viewProj_.m);
-    uniform3(p, "uSunDir", sunDir_);
-    uniform3(p, "uSunColor", colorVec(sunColor_));
-    uniform3(p, "uFillDir", fv_.fillDir);
-    uniform3(p, "uFillColor", colorVec(fv_.fillColor));
-    uniform3(p, "uAmbient", colorVec(ambient_));
-    uniform3(p, "uFogColor", colorVec(fog_));
-    glUniform2f(glGetUniformLocation(p, "uFog"), fogStart_, fogEnd_);
-    uniform3(p, "uEye", eye_);
-}
-
 void SceneRenderer::draw(World& world, int width, int height, double time) {
     width_ = std::max(width, 1);
     height_ = std::max(height, 1);
@@ -702,7 +687,7 @@ void SceneRenderer::drawTerrain(Terrain& t, const Mat4& world) {
     Frustum local(viewProj_ * Mat4::translate(origin));
     visibleChunks(gpu.mesh, local, eye_ - origin, fogEnd_ + 20, lodDistance_, chunkScratch_);
     if (chunkScratch_.empty()) return;
-    setCommonUniforms(terrainProgram_);
+    setSceneUniforms(terrainProgram_, fv_);
     uniform3(terrainProgram_, "uOrigin", origin);
     glUniform1f(glGetUniformLocation(terrainProgram_, "uTileInv"), gpu.tileInv);
     glUniform3fv(glGetUniformLocation(terrainProgram_, "uDark"), 4, gpu.dark);
@@ -741,7 +726,7 @@ void SceneRenderer::drawBatches(Layer layer) {
     for (const Batch& b : batches_)
         if (b.layer == layer) total += b.instances.size();
     if (total == 0) return;
-    setCommonUniforms(litProgram_);
+    setSceneUniforms(litProgram_, fv_);
     glUniform1i(glGetUniformLocation(litProgram_, "uTex"), 0);
     glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(modelVao_);
@@ -827,7 +812,7 @@ void SceneRenderer::drawParticles() {
     if (particleVerts_.empty() && additiveVerts_.empty()) return;
     additiveStart_ = particleVerts_.size();
     particleVerts_.insert(particleVerts_.end(), additiveVerts_.begin(), additiveVerts_.end());
-    setCommonUniforms(particleProgram_);
+    setSceneUniforms(particleProgram_, fv_);
     glUniform1i(glGetUniformLocation(particleProgram_, "uTex"), 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, textures_->particles());

@@ -123,7 +123,6 @@ private:
     void buildParticles(ParticleSystem& ps);
     void drawParticles();
     TerrainGpu& terrainGpu(Terrain& t);
-    void setCommonUniforms(GLuint program);
 
     TextureCache* textures_ = nullptr;
     GLuint litProgram_ = 0, terrainProgram_ = 0, particleProgram_ = 0;
