@@ -655,6 +655,18 @@ def ai_template(kind, i, rider):
     ] + wheels)
 
 
+def chaser(id_, pos, yaw, speed, cameras=None, active=None):
+    """The lion: its clips, the trigger that catches the rider, its chase and its look."""
+    return obj("Lion", id_, pos=pos, euler=[0, yaw, 0], active=active, components=[
+        comp("Animation", {"clips": [
+            {"name": "Idle", "length": 2.0, "loop": True}, {"name": "Run", "length": 0.8, "loop": True},
+            {"name": "Jump", "length": 1.2, "loop": False}, {"name": "Attack", "length": 1.0, "loop": False},
+            {"name": "Eating", "length": 2.0, "loop": True}]}),
+        comp("BoxCollider", {"isTrigger": True, "center": [0, 0.8, 0], "size": [1.4, 1.6, 2.6]}),
+        comp("LionMovement", dict({"moveSpeed": speed}, **(cameras or {}), DummyTiger=ref("dummyTiger"))),
+        comp("Renderer", {"mesh": "lion"})])
+
+
 def chaser_templates():
     return [
         obj("DummyTiger", "dummyTiger", components=[
@@ -1129,15 +1141,8 @@ def race_level(idx, lv, plan, out):
                             components=[comp("Camera", {"fieldOfView": 50})]))
         children.append(obj("ChaserIntroCam", pid + "_introCam", pos=on(ground, intro, 3), euler=[10, yaw0 + 200, 0],
                             active=False, components=[comp("Camera", {"fieldOfView": 45})]))
-        children.append(obj("Lion", pid + "_lion", pos=on(ground, lp), euler=[0, yaw0, 0], components=[
-            comp("Animation", {"clips": [
-                {"name": "Idle", "length": 2.0, "loop": True}, {"name": "Run", "length": 0.8, "loop": True},
-                {"name": "Jump", "length": 1.2, "loop": False}, {"name": "Attack", "length": 1.0, "loop": False},
-                {"name": "Eating", "length": 2.0, "loop": True}]}),
-            comp("BoxCollider", {"isTrigger": True, "center": [0, 0.8, 0], "size": [1.4, 1.6, 2.6]}),
-            comp("LionMovement", {"moveSpeed": ch["moveSpeed"], "cam": ref(pid + "_chaserCam"),
-                                  "Animcam": ref(pid + "_introCam"), "DummyTiger": ref("dummyTiger")}),
-            comp("Renderer", {"mesh": "lion"})]))
+        children.append(chaser(pid + "_lion", on(ground, lp), yaw0, ch["moveSpeed"],
+                               {"cam": ref(pid + "_chaserCam"), "Animcam": ref(pid + "_introCam")}))
     # Its own generator for the scenery, so the level's layout above stays as its seed made it.
     srng = random.Random(lv["seed"] * 7919 + 1)
     back = lv["chaser"]["behind"] + 25 if lv.get("chaser") else 30.0
@@ -1698,14 +1703,7 @@ def challenge_twists(g, t, lv, pid, ramps_at):
     if "chaser" in twists:
         ch = lv["chaser"]
         lp = t.at(t.z0 - ch["behind"])
-        objs.append(obj("Lion", pid + "_lion", pos=on(g, lp), euler=[0, t.heading(t.z0), 0], active=False, components=[
-            comp("Animation", {"clips": [
-                {"name": "Idle", "length": 2.0, "loop": True}, {"name": "Run", "length": 0.8, "loop": True},
-                {"name": "Jump", "length": 1.2, "loop": False}, {"name": "Attack", "length": 1.0, "loop": False},
-                {"name": "Eating", "length": 2.0, "loop": True}]}),
-            comp("BoxCollider", {"isTrigger": True, "center": [0, 0.8, 0], "size": [1.4, 1.6, 2.6]}),
-            comp("LionMovement", {"moveSpeed": ch["moveSpeed"], "DummyTiger": ref("dummyTiger")}),
-            comp("Renderer", {"mesh": "lion"})]))
+        objs.append(chaser(pid + "_lion", on(g, lp), t.heading(t.z0), ch["moveSpeed"], active=False))
     return objs, lamps, mud
 
 
