@@ -271,6 +271,11 @@ def sky_drawn(m):
     return screens.lum(m) > 60 and m[2] > 70 and not near(m, (237, 140, 51), 40)
 
 
+def night_sky(m):
+    """A night sky: dark, bluer than it is red, and not quite black."""
+    return max(m) < 70 and m[2] >= m[0] + 5 and min(m) > 8
+
+
 def mean_near(pic, rect, colour, tolerance):
     m = pic.mean(rect)
     return near(m, colour, tolerance), "mean colour (%d, %d, %d), wanted near %s" % (m + (colour,))

@@ -186,17 +186,12 @@ def complete_panel(g, word, next_usable):
     return r
 
 
-def night_sky(m):
-    """A night sky: dark, bluer than it is red, and not quite black."""
-    return max(m) < 70 and m[2] >= m[0] + 5 and min(m) > 8
-
-
 def on_course(g, after, what, picture, night=False):
     r, pause = g.control("BikeControls/PauseButton", what, timeout=60, after=after)
     pic = g.picture()
     name = g.keep(picture)
     sky = (0, r.top, r.width, r.top + 30)
-    drawn = night_sky if night else ff.sky_drawn
+    drawn = ff.night_sky if night else ff.sky_drawn
     region_checks(name, pic, [("%s sky above the course" % ("a night" if night else "the"), drawn(pic.mean(sky)),
                                "mean colour (%d, %d, %d)" % pic.mean(sky))])
     return name

@@ -13,6 +13,7 @@ import tempfile
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import full_flow as ff  # noqa: E402
 import pictures  # noqa: E402
 
 W, H = 1280, 720
@@ -29,10 +30,6 @@ def blue_sky(m):
 def warm_sky(m):
     """Late in the day: as red as it is blue, give or take the clouds."""
     return m[0] > 40 and m[0] + 10 > m[2]
-
-
-def night_sky(m):
-    return max(m) < 70 and m[2] >= m[0]
 
 
 def grey_sky(m):
@@ -66,7 +63,7 @@ CASES = [
     ("stunt01", ["--mode", "stunt", "--level", "1"], blue_sky, dirt, 14, 2),
     ("challenge01", ["--mode", "challenge", "--level", "1"], warm_sky, dirt, 10, 2),
     # The night level: a dark sky, the track still read by the challenge lamp; the rain level: grey.
-    ("challenge02_night", ["--mode", "challenge", "--level", "2"], night_sky, lit_at_night, 6, 2),
+    ("challenge02_night", ["--mode", "challenge", "--level", "2"], ff.night_sky, lit_at_night, 6, 2),
     ("challenge03_rain", ["--mode", "challenge", "--level", "3"], grey_sky, dirt, 10, 2),
     ("arena_green", ["--mode", "arena", "--ground", "green"], blue_sky, grass, 14, 2),
     # Snow shows its texture and the ruts of the course, not one white.
