@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Builds the race scene's data file from the catalogue.
 
-    tools/gen_race_scene.py            writes assets/scenes/race.json
-    tools/gen_race_scene.py --check    exits 1 when assets/scenes/race.json is out of date
+    tools/gen_race_scene.py            writes assets/scenes/race.json and its numbers, race.f32
+    tools/gen_race_scene.py --check    exits 1 when either is out of date
 
 Inputs, both in assets/race/: race_base.json (the hand-laid HUD, panels, cameras and the race
 controller's wiring) and catalogue.json (bikes, AI riders and the levels of each mode). Everything
@@ -29,7 +29,6 @@ prop stands on the track or a rider's path. The arena's surroundings come in thr
 each ground the menu offers, shown by the renderer while that ground is chosen.
 """
 import argparse
-import base64
 import copy
 import json
 import math
@@ -46,6 +45,11 @@ import jsonfmt  # noqa: E402
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 RACE = os.path.join(ROOT, "assets", "race")
 OUT = os.path.join(ROOT, "assets", "scenes", "race.json")
+# The long number lists (terrain heights and paint, prop placements), as little-endian 32-bit
+# floats in a file beside the scene: most of the scene's bytes, read without parsing.
+PACKED_NAME = "race.f32"
+PACKED_OUT = os.path.join(ROOT, "assets", "scenes", PACKED_NAME)
+PACKED = bytearray()
 
 AI_SLOTS = 5
 LANES = [-10.5, -7.0, -3.5, 3.5, 7.0]  # the player starts in the middle, between them
@@ -603,8 +607,10 @@ class PathGround(Ground):
 
 
 def packed(numbers):
-    """A long list of numbers as the scene loader reads it fastest: base64 of 32-bit floats."""
-    return {"f32": base64.b64encode(struct.pack("<%df" % len(numbers), *numbers)).decode("ascii")}
+    """A long list of numbers as the scene loader reads it fastest: a run of the packed file."""
+    at = len(PACKED)
+    PACKED.extend(struct.pack("<%df" % len(numbers), *numbers))
+    return {"f32": {"file": PACKED_NAME, "offset": at, "count": len(numbers)}}
 
 
 # ---- templates ----------------------------------------------------------------------------------
@@ -1812,6 +1818,7 @@ def find_object(objects, id_):
 
 
 def build():
+    PACKED.clear()
     with open(os.path.join(RACE, "race_base.json"), encoding="utf-8") as f:
         base = json.load(f)
     with open(os.path.join(RACE, "catalogue.json"), encoding="utf-8") as f:
@@ -1937,13 +1944,19 @@ def main():
     args = ap.parse_args()
     text = jsonfmt.dumps(build()) + "\n"
     if args.check:
-        with open(OUT, encoding="utf-8") as f:
-            if f.read() != text:
-                print("assets/scenes/race.json is out of date: run tools/gen_race_scene.py")
-                return 1
+        try:
+            with open(OUT, encoding="utf-8") as f, open(PACKED_OUT, "rb") as p:
+                current = f.read() == text and p.read() == PACKED
+        except OSError:
+            current = False
+        if not current:
+            print("assets/scenes/race.json or race.f32 is out of date: run tools/gen_race_scene.py")
+            return 1
         return 0
     with open(OUT, "w", encoding="utf-8") as f:
         f.write(text)
+    with open(PACKED_OUT, "wb") as p:
+        p.write(PACKED)
     return 0
 
 

@@ -1,5 +1,6 @@
 #include "engine/scene/SceneFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/Debug.h"
 #include "platform/Event.h"
@@ -60,6 +62,7 @@ struct Loader {
     std::vector<std::unique_ptr<Scope>> scopes;
     std::vector<PendingField> pending;
     std::map<std::string, Ref<GameObject>> lastIds;
+    std::map<std::string, std::vector<uint8_t>> binaries;  // packed numbers' files, by path
     std::string error;
     int depth = 0;
 
@@ -102,14 +105,24 @@ struct Loader {
         return std::monostate{};
     }
 
-    // A long list of numbers (a terrain's heights) as base64 of little-endian 32-bit floats, read
-    // without parsing each number.
-    bool setPackedFloats(ValueRef v, const json& data, const FieldPath& at) {
+    // A long list of numbers (a terrain's heights) as little-endian 32-bit floats, read without
+    // parsing each number: base64 in the scene file, or a run of a binary file beside it (most of a
+    // big scene's bytes, which the JSON reader would otherwise have to walk through one by one).
+    bool setPackedFloats(ValueRef v, const json& data, Scope* scope, const FieldPath& at) {
         if (v.type->element()->kind != Kind::Float) return fail(at.str() + ": only a list of numbers can be packed");
-        std::vector<uint8_t> bytes;
-        if (!data.is_string() || !decodeBase64(data.get_ref<const std::string&>(), bytes) || bytes.size() % 4 != 0)
-            return fail(at.str() + ": \"f32\" needs base64 of 32-bit floats");
-        size_t n = bytes.size() / 4;
+        const uint8_t* bytes = nullptr;
+        size_t n = 0;
+        std::vector<uint8_t> decoded;
+        if (data.is_string()) {
+            if (!decodeBase64(data.get_ref<const std::string&>(), decoded) || decoded.size() % 4 != 0)
+                return fail(at.str() + ": \"f32\" needs base64 of 32-bit floats");
+            bytes = decoded.data();
+            n = decoded.size() / 4;
+        } else if (data.is_object()) {
+            if (!bytesInFile(data, scope, at, bytes, n)) return false;
+        } else {
+            return fail(at.str() + ": \"f32\" needs base64 of 32-bit floats or {\"file\", \"offset\", \"count\"}");
+        }
         v.type->resize(v.ptr, n);
         for (size_t i = 0; i < n; ++i) {
             uint32_t bits = uint32_t{bytes[4 * i]} | uint32_t{bytes[4 * i + 1]} << 8 | uint32_t{bytes[4 * i + 2]} << 16 |
@@ -119,6 +132,33 @@ struct Loader {
             if (!std::isfinite(f)) return fail(at.str() + "[" + std::to_string(i) + "]: not a finite number");
             *static_cast<float*>(v.type->at(v.ptr, i)) = f;
         }
+        return true;
+    }
+
+    // {"file": "race.f32", "offset": bytes, "count": floats}: the file is read once a load.
+    bool bytesInFile(const json& ref, Scope* scope, const FieldPath& at, const uint8_t*& bytes, size_t& n) {
+        auto file = ref.find("file");
+        auto offset = ref.find("offset");
+        auto count = ref.find("count");
+        if (file == ref.end() || !file->is_string() || offset == ref.end() || !offset->is_number_unsigned() ||
+            count == ref.end() || !count->is_number_unsigned())
+            return fail(at.str() + ": \"f32\" needs base64 of 32-bit floats or {\"file\", \"offset\", \"count\"}");
+        std::filesystem::path path = scope->dir / file->get<std::string>();
+        auto it = binaries.find(path.string());
+        if (it == binaries.end()) {
+            std::ifstream in(path, std::ios::binary | std::ios::ate);
+            std::vector<uint8_t> all(in ? static_cast<size_t>(std::max<std::streamoff>(0, in.tellg())) : 0);
+            if (!in || !in.seekg(0) || !in.read(reinterpret_cast<char*>(all.data()), static_cast<std::streamsize>(all.size())))
+                return fail(at.str() + ": cannot read " + path.string());
+            it = binaries.emplace(path.string(), std::move(all)).first;
+        }
+        const std::vector<uint8_t>& all = it->second;
+        uint64_t from = offset->get<uint64_t>(), floats = count->get<uint64_t>();
+        if (from > all.size() || floats > (all.size() - from) / 4)
+            return fail(at.str() + ": " + std::to_string(floats) + " numbers from byte " + std::to_string(from) + " run past the end of " +
+                        path.string() + " (" + std::to_string(all.size()) + " bytes)");
+        bytes = all.data() + from;
+        n = static_cast<size_t>(floats);
         return true;
     }
 
@@ -167,7 +207,7 @@ struct Loader {
                 }
                 return true;
             case Kind::List: {
-                if (j.is_object() && j.contains("f32")) return setPackedFloats(v, j["f32"], at);
+                if (j.is_object() && j.contains("f32")) return setPackedFloats(v, j["f32"], scope, at);
                 if (!j.is_array()) return fail(at.str() + ": expected a list");
                 v.type->resize(v.ptr, j.size());
                 const TypeDesc* e = v.type->element();

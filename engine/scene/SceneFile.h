@@ -12,7 +12,9 @@
 //   objects for records, {"ref": "id"} (an object, a component id, or the object's first component
 //   of the field's type; "component": "Type" picks another), and for events
 //   [{"target": "id", "call": "Type.Operation", "args": [...]}]. A long list of numbers (a
-//   terrain's heights) may be written {"f32": "..."}: base64 of little-endian 32-bit floats.
+//   terrain's heights) may be written {"f32": "..."}: base64 of little-endian 32-bit floats, or
+//   {"f32": {"file": "name.f32", "offset": B, "count": N}}: N such floats from byte B of a binary
+//   file beside the scene file.
 // Ids are looked up in the file that uses them first, then in the files around it, then in the
 // files loaded earlier while building the same scene.
 #pragma once

@@ -184,6 +184,41 @@ TEST_F(SceneFileTest, PackedNumbersReadAsThePlainList) {
     EXPECT_TRUE(samples("empty").empty());
 }
 
+TEST_F(SceneFileTest, PackedNumbersFromAFileBesideTheScene) {
+    auto dir = std::filesystem::temp_directory_path() / ("dl-packed-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const float numbers[] = {7.0f, 1.5f, -2.0f, 0.25f};
+    std::ofstream(dir / "numbers.f32", std::ios::binary).write(reinterpret_cast<const char*>(numbers), sizeof numbers);
+    auto scene = [](const char* ref) {
+        return std::string(R"({"objects": [{"id": "p", "components": [{"type": "Probe", "fields": {"samples": {"f32": )") + ref +
+               "}}}]}]}";
+    };
+    // Two runs of the one file: the file is read once, each run from its own byte.
+    ASSERT_TRUE(build(R"({"objects": [
+      {"id": "a", "components": [{"type": "Probe", "fields": {"samples": {"f32": {"file": "numbers.f32", "offset": 4, "count": 3}}}}]},
+      {"id": "b", "components": [{"type": "Probe", "fields": {"samples": {"f32": {"file": "numbers.f32", "offset": 0, "count": 1}}}}]}]})",
+                      dir));
+    EXPECT_EQ(SceneFile::lastLoaded("a")->getComponent<Probe>()->samples, (std::vector<float>{1.5f, -2.0f, 0.25f}));
+    EXPECT_EQ(SceneFile::lastLoaded("b")->getComponent<Probe>()->samples, (std::vector<float>{7.0f}));
+    const std::pair<const char*, const char*> bad[] = {
+        {R"({"file": "numbers.f32", "offset": 4, "count": 4})", "run past the end of"},
+        {R"({"file": "numbers.f32", "offset": 20, "count": 0})", "run past the end of"},
+        {R"({"file": "numbers.f32", "offset": 0, "count": 4611686018427387904})", "run past the end of"},
+        {R"({"file": "numbers.f32", "offset": -4, "count": 1})", "needs base64"},
+        {R"({"file": "numbers.f32", "count": 1})", "needs base64"},
+        {R"({"file": "missing.f32", "offset": 0, "count": 1})", "cannot read"},
+        {R"(17)", "needs base64"},
+    };
+    for (const auto& [ref, said] : bad) {
+        EXPECT_FALSE(build(scene(ref), dir)) << ref;
+        auto lines = logTexts();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines.back().find("object GameObject.Probe.samples: "), std::string::npos) << lines.back();
+        EXPECT_NE(lines.back().find(said), std::string::npos) << lines.back();
+    }
+    std::filesystem::remove_all(dir);
+}
+
 TEST_F(SceneFileTest, DeepNestingIsRefused) {
     std::string deep = R"({"objects": [)";
     for (int i = 0; i < 100; ++i) deep += R"({"children": [)";
