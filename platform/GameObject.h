@@ -2,6 +2,7 @@
 // Active in the hierarchy = own flag and every ancestor's. Templates are detached, inactive trees
 // that are only ever copied.
 #pragma once
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -74,12 +75,19 @@ public:
     bool destroyQueued = false;
     std::vector<std::unique_ptr<Component>>& mutableComponents() { return components_; }
     std::vector<GameObject*>& mutableChildren() { return children_; }
-    void setParentRaw(GameObject* p) { parent_ = p; }
-    void setActiveRaw(bool a) { active_ = a; }
+    void setParentRaw(GameObject* p);
+    void setActiveRaw(bool a);
+    // Called on any change to an object's own flag, parent or template mark: the kept answers of
+    // activeInHierarchy are all stale then.
+    static void hierarchyChanged();
 
 private:
     bool active_ = true;
     GameObject* parent_ = nullptr;
+    // activeInHierarchy walks to the root; it is asked several times a frame for every ticking
+    // component, so the answer is kept until the next change anywhere in the hierarchy.
+    mutable uint64_t activeRevision_ = 0;
+    mutable bool activeKept_ = false;
     std::vector<GameObject*> children_;
     std::vector<std::unique_ptr<Component>> components_;
 };

@@ -64,20 +64,41 @@ const TypeDesc& GameObject::staticType() {
     return *t;
 }
 
+namespace {
+uint64_t g_hierarchyRevision = 1;  // objects start with 0: nothing kept yet
+}  // namespace
+
+void GameObject::hierarchyChanged() { ++g_hierarchyRevision; }
+
+void GameObject::setParentRaw(GameObject* p) {
+    parent_ = p;
+    hierarchyChanged();
+}
+
+void GameObject::setActiveRaw(bool a) {
+    active_ = a;
+    hierarchyChanged();
+}
+
 void GameObject::setActive(bool a) {
     if (a == active_) return;
     bool was = activeInHierarchy();
-    active_ = a;
+    setActiveRaw(a);
     bool now = activeInHierarchy();
     if (was != now && Engine::exists()) Engine::current().world().onActiveChanged(*this, now);
 }
 
 bool GameObject::activeInHierarchy() const {
-    for (const GameObject* g = this; g; g = g->parent_) {
-        if (!g->active_) return false;
-        if (g->templateRoot) return false;
-    }
-    return true;
+    if (activeRevision_ == g_hierarchyRevision) return activeKept_;
+    bool active = true;
+    for (const GameObject* g = this; g; g = g->parent_)
+        if (!g->active_ || g->templateRoot) {
+            active = false;
+            break;
+        }
+    activeKept_ = active;
+    activeRevision_ = g_hierarchyRevision;
+    return active;
 }
 
 bool GameObject::isTemplate() const {
@@ -275,6 +296,7 @@ std::unique_ptr<Component> cloneByFields(const Component& c) {
     // A detached holder gives the new component an owner while its fields are copied.
     GameObject holder("clone");
     holder.templateRoot = true;
+    GameObject::hierarchyChanged();
     Component* fresh = t.addTo(holder);
     copyValue(viewOf(fresh), viewOf(const_cast<Component*>(&c)));
     std::unique_ptr<Component> out = std::move(holder.mutableComponents().back());
@@ -337,6 +359,7 @@ size_t World::objectCount() const {
 GameObject* World::create(std::string name, GameObject* parent, bool asTemplate) {
     auto* g = new GameObject(std::move(name));
     g->templateRoot = asTemplate && !parent;
+    GameObject::hierarchyChanged();
     g->sceneHandle = activeScene;
     adopt(g, parent);
     if (building()) pendingActivation_.push_back(g);
@@ -383,6 +406,7 @@ GameObject* World::instantiate(const GameObject& original, GameObject* parent, c
     GameObject* copy = cloneTree(original, map, comps);
     for (Component* c : comps) remapValue(viewOf(c), map);
     copy->templateRoot = false;
+    GameObject::hierarchyChanged();
     copy->sceneHandle = 0;
     std::vector<GameObject*> tree;
     collectTree(*copy, tree);
