@@ -474,6 +474,9 @@ struct BulletPhysics::Impl {
         b.lastAngVel = rb.angularVelocity;
         if (b.solids.empty()) mask = 0;  // a body without colliders only moves
         world.addRigidBody(&body, group, mask);
+        // Moved by code and touching nothing (an AI rider's spinning wheel): its bounds need no
+        // refreshing, which the broadphase would otherwise do and re-sort its tree for every step.
+        if (b.kinematic && b.solids.empty()) body.forceActivationState(DISABLE_SIMULATION);
         b.inWorld = true;
         attachHinge(b);
     }
