@@ -97,6 +97,7 @@ void Engine::frame(double dt) {
     if (render_) render_();
     world_->flushDestroyed();
     scenes_->endOfFrame();
+    log_->flushIfDue();
     // Writes the game did not flush itself still reach the disk within a second, so a crash
     // loses little.
     if (t.unscaledTime - lastAutoSave_ >= 1.0) {

@@ -1,17 +1,77 @@
 #include "engine/core/Log.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <mutex>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include "engine/core/Engine.h"
 
 namespace dl {
 
+namespace {
+
+// The log whose waiting lines a crash writes out, and the handlers that were there before ours.
+std::atomic<Log*> g_crashLog{nullptr};
+constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT};
+struct sigaction g_previous[std::size(kFatalSignals)];
+
+void onFatalSignal(int sig, siginfo_t* info, void*) {
+    if (Log* l = g_crashLog.exchange(nullptr)) writeOnCrash(*l);
+    for (size_t i = 0; i < std::size(kFatalSignals); ++i)
+        if (kFatalSignals[i] == sig) sigaction(sig, &g_previous[i], nullptr);
+    // A fault happens again as this returns, now to the handler before ours; a signal that was
+    // sent (abort) is sent again.
+    if (!info || info->si_code <= 0) raise(sig);
+}
+
+void installCrashHandlers() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct sigaction sa {};
+        sa.sa_sigaction = onFatalSignal;
+        sa.sa_flags = SA_SIGINFO;
+        sigemptyset(&sa.sa_mask);
+        for (size_t i = 0; i < std::size(kFatalSignals); ++i) sigaction(kFatalSignals[i], &sa, &g_previous[i]);
+        std::atexit([] {
+            if (Log* l = g_crashLog.load()) l->flush();
+        });
+    });
+}
+
+void writeAll(int fd, const char* p, size_t n) noexcept {
+    while (n > 0) {
+        ssize_t w = ::write(fd, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return;  // a full disk: the lines are lost, the game goes on
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+}
+
+}  // namespace
+
+// Only write(2) on the crashing thread: the lock may be held by the code that crashed.
+void writeOnCrash(Log& l) noexcept {
+    if (l.fd_ >= 0 && l.pendingBytes_ <= Log::kPendingCap) writeAll(l.fd_, l.pending_.get(), l.pendingBytes_);
+}
+
 // Default-initialised: the pages are only touched as messages fill them.
-Log::Log() : slots_(new Slot[kCap]), text_(new char[kTextCap]) {}
+Log::Log() : slots_(new Slot[kCap]), text_(new char[kTextCap]), pending_(new char[kPendingCap]) {}
 
 Log::~Log() {
-    if (file_) std::fclose(file_);
+    Log* self = this;
+    g_crashLog.compare_exchange_strong(self, nullptr);
+    std::lock_guard lock(m_);
+    closeLocked();
 }
 
 std::filesystem::path Log::previousFile(const std::filesystem::path& p) {
@@ -22,15 +82,54 @@ std::filesystem::path Log::previousFile(const std::filesystem::path& p) {
 
 void Log::setFile(const std::filesystem::path& p) {
     std::lock_guard lock(m_);
-    if (file_) std::fclose(file_);
-    file_ = nullptr;
+    closeLocked();
     fileBytes_ = 0;
     std::error_code ec;
     // The last start's log is what a player sends with a report of what went wrong, so it is kept.
     if (std::filesystem::exists(p, ec)) std::filesystem::rename(p, previousFile(p), ec);
     if (ec && echoToStderr) std::fprintf(stderr, "warning: cannot keep the previous log as %s: %s\n", previousFile(p).c_str(), ec.message().c_str());
-    file_ = std::fopen(p.c_str(), "w");
-    if (!file_ && echoToStderr) std::fprintf(stderr, "warning: cannot write the log file %s\n", p.c_str());
+    fd_ = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd_ < 0 && echoToStderr) std::fprintf(stderr, "warning: cannot write the log file %s\n", p.c_str());
+    if (fd_ >= 0) {
+        installCrashHandlers();
+        g_crashLog.store(this);
+    }
+}
+
+void Log::append(std::string_view a, std::string_view b) {
+    if (pendingBytes_ == 0) pendingSince_ = std::chrono::steady_clock::now();
+    for (std::string_view part : {a, b, std::string_view("\n")}) {
+        if (pendingBytes_ + part.size() > kPendingCap) {
+            flushLocked();
+            if (part.size() > kPendingCap) {
+                writeAll(fd_, part.data(), part.size());
+                continue;
+            }
+        }
+        std::memcpy(pending_.get() + pendingBytes_, part.data(), part.size());
+        pendingBytes_ += part.size();
+    }
+}
+
+void Log::flushLocked() {
+    if (fd_ >= 0 && pendingBytes_ > 0) writeAll(fd_, pending_.get(), pendingBytes_);
+    pendingBytes_ = 0;
+}
+
+void Log::closeLocked() {
+    flushLocked();
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+}
+
+void Log::flush() {
+    std::lock_guard lock(m_);
+    flushLocked();
+}
+
+void Log::flushIfDue() {
+    std::lock_guard lock(m_);
+    if (pendingBytes_ > 0 && std::chrono::steady_clock::now() - pendingSince_ >= std::chrono::milliseconds(100)) flushLocked();
 }
 
 void Log::write(Debug::Severity s, std::string_view text) {
@@ -39,17 +138,19 @@ void Log::write(Debug::Severity s, std::string_view text) {
     const char* pre = prefix[static_cast<int>(s)];
     // The message is data, never a format: it is written with "%s" or as bytes.
     if (echoToStderr) std::fprintf(stderr, "%s%.*s\n", pre, static_cast<int>(text.size()), text.data());
-    if (file_) {
+    if (fd_ >= 0) {
         const size_t line = std::strlen(pre) + text.size() + 1;
         if (fileBytes_ + line <= fileCap) {
-            std::fprintf(file_, "%s%.*s\n", pre, static_cast<int>(text.size()), text.data());
+            append(pre, text);
             fileBytes_ += line;
+            if (s != Debug::Severity::Info || std::chrono::steady_clock::now() - pendingSince_ >= std::chrono::milliseconds(100))
+                flushLocked();
         } else {
-            std::fprintf(file_, "The log file reached its limit of %zu bytes; later messages are not written to it.\n", fileCap);
-            std::fclose(file_);
-            file_ = nullptr;
+            char last[160];
+            int n = std::snprintf(last, sizeof last, "The log file reached its limit of %zu bytes; later messages are not written to it.", fileCap);
+            append(std::string_view(last, static_cast<size_t>(std::max(n, 0))), {});
+            closeLocked();
         }
-        if (file_) std::fflush(file_);
     }
     // Longer than the whole ring: its end is kept.
     if (text.size() > kTextCap) text.remove_prefix(text.size() - kTextCap);

@@ -3,9 +3,11 @@
 // the last one, and stops at its cap.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include "engine/core/Log.h"
 #include "support/TempDir.h"
@@ -125,6 +127,42 @@ TEST(LogTest, TheFileStopsAtItsCapWithALastLineAndMemoryKeepsEverything) {
     Log::Entry e;
     ASSERT_TRUE(log.get(log.size() - 1, e));
     EXPECT_EQ(e.text, "after the cap");
+}
+
+TEST(LogTest, LinesReachTheFileInBatchesAndAllOfThemOnACrash) {
+    dl::test::TempDir dir("dl-log");
+    const auto file = dir.path() / "log.txt";
+    {
+        Log log;
+        log.echoToStderr = false;
+        log.setFile(file);
+        log.write(Severity::Info, "Player is on ground!");
+        log.flushIfDue();
+        EXPECT_EQ(fileText(file), "");  // not yet due
+        log.write(Severity::Warning, "at once");
+        EXPECT_EQ(fileText(file), "Player is on ground!\nwarning: at once\n");
+        log.write(Severity::Info, "later");
+        std::this_thread::sleep_for(std::chrono::milliseconds(120));
+        log.flushIfDue();
+        EXPECT_EQ(fileText(file), "Player is on ground!\nwarning: at once\nlater\n");
+        log.write(Severity::Info, "on closing");
+    }
+    EXPECT_EQ(fileText(file), "Player is on ground!\nwarning: at once\nlater\non closing\n");
+
+    // A crash, by a fault or by abort, still leaves every line in the file.
+    for (int sig : {SIGSEGV, SIGABRT}) {
+        EXPECT_DEATH(
+            {
+                Log log;
+                log.echoToStderr = false;
+                log.setFile(file);
+                for (int i = 0; i < 3; ++i) log.write(Severity::Info, "before the crash " + std::to_string(i));
+                if (sig == SIGABRT) std::abort();
+                *static_cast<volatile int*>(nullptr) = 1;
+            },
+            "");
+        EXPECT_EQ(fileText(file), "before the crash 0\nbefore the crash 1\nbefore the crash 2\n") << sig;
+    }
 }
 
 }  // namespace
