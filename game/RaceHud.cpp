@@ -51,7 +51,9 @@ void RaceHud::setText(dl::Text* t, const char* s) {
 
 float RaceHud::alongOf(size_t slot, dl::Vec3 p) {
     if (slot >= static_cast<size_t>(kTrackedRiders)) return line_.nearest(p).along;
-    return line_.nearest(p, lineHints_[slot]).along;
+    Along& a = alongs_[slot];
+    if (!(a.at == p)) a = {p, line_.nearest(p, lineHints_[slot]).along};
+    return a.along;
 }
 
 void RaceHud::start() {

@@ -4,6 +4,7 @@
 // screen, the player's own name tag kept small, and the finishers' times and the player's row on
 // the result panel. Every widget is scene data; this only fills and places them.
 #pragma once
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,12 @@ private:
     // each frame searches only round there.
     static constexpr int kTrackedRiders = 8;
     int lineHints_[kTrackedRiders] = {-1, -1, -1, -1, -1, -1, -1, -1};
+    // The place counter and the progress bar ask the same rider's distance in one frame.
+    struct Along {
+        dl::Vec3 at{std::nanf(""), 0, 0};
+        float along = 0;
+    };
+    Along alongs_[kTrackedRiders];
     float alongOf(size_t slot, dl::Vec3 p);
     char buf_[32] = {};
     void setText(dl::Text* t, const char* s);

@@ -141,13 +141,15 @@ void ParticleSystem::simulate(float dt) {
     // Age and move; the dead go, the rest keep their order.
     size_t keep = 0;
     Vec3 fall{0, -kGravity * gravityModifier * dt, 0};
-    for (size_t i = 0; i < particles_.size(); ++i) {
-        Particle p = particles_[i];
-        p.remainingLifetime -= dt;
-        if (p.remainingLifetime <= 0) continue;
+    Particle* all = particles_.data();
+    for (size_t i = 0, n = particles_.size(); i < n; ++i) {
+        float left = all[i].remainingLifetime - dt;
+        if (left <= 0) continue;
+        if (keep != i) all[keep] = all[i];
+        Particle& p = all[keep++];
+        p.remainingLifetime = left;
         p.velocity += fall;
         p.position += p.velocity * dt;
-        particles_[keep++] = p;
     }
     particles_.resize(keep);
     if (maxParticles >= 0 && particles_.size() > static_cast<size_t>(maxParticles)) particles_.resize(static_cast<size_t>(maxParticles));
