@@ -9,6 +9,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <type_traits>
 
 #include "platform/Object.h"
 #include "platform/Reflect.h"
@@ -53,8 +54,6 @@ public:
     virtual void onTriggerEnter(Collider&) {}
     virtual void onTriggerExit(Collider&) {}
     virtual void onApplicationPause(bool) {}
-    // Which steps this class overrides, so the engine only visits those each frame.
-    virtual bool wantsUpdate() const { return true; }
 
     // Engine bookkeeping.
     struct State {
@@ -83,13 +82,25 @@ std::unique_ptr<Component> cloneComponent(const C& c) {
     else return cloneByFields(c);
 }
 
+// Which of the per-frame steps a class declares, from the types of its members' addresses: one
+// only inherited from Component is a member of Component. (Named inside the class's own
+// staticType, so a private override counts too.)
+template <class Fixed, class Update, class Late>
+constexpr uint8_t declaredSteps() {
+    using Inherited = void (Component::*)();
+    return static_cast<uint8_t>((std::is_same_v<Fixed, Inherited> ? 0 : TypeDesc::kFixedUpdate) |
+                                (std::is_same_v<Update, Inherited> ? 0 : TypeDesc::kUpdate) |
+                                (std::is_same_v<Late, Inherited> ? 0 : TypeDesc::kLateUpdate));
+}
+
 template <class C>
-TypeDesc* makeComponentType(const char* name, const TypeDesc* base, void (*describe)(Describer<C>&)) {
+TypeDesc* makeComponentType(const char* name, const TypeDesc* base, void (*describe)(Describer<C>&), uint8_t steps) {
     auto* t = new TypeDesc;
     t->name = name;
     t->kind = Kind::Record;
     t->isComponent = true;
     t->base = base;
+    t->steps = steps;
     if constexpr (std::is_default_constructible_v<C> && !std::is_abstract_v<C>) t->addTo = [](GameObject& g) -> Component* { return addComponentTo(g, std::make_unique<C>()); };
     Describer<C> d(*t);
     describe(d);
@@ -114,7 +125,9 @@ private:
 #define DL_DESCRIBE(C, BASE)                                                                         \
     void dlDescribe_##C(::dl::Describer<C>& d);                                                     \
     const ::dl::TypeDesc& C::staticType() {                                                          \
-        static const ::dl::TypeDesc* t = ::dl::makeComponentType<C>(#C, ::dl::baseTypeOf<BASE>(), &dlDescribe_##C); \
+        static const ::dl::TypeDesc* t = ::dl::makeComponentType<C>(                                 \
+            #C, ::dl::baseTypeOf<BASE>(), &dlDescribe_##C,                                           \
+            ::dl::declaredSteps<decltype(&C::fixedUpdate), decltype(&C::update), decltype(&C::lateUpdate)>()); \
         return *t;                                                                                   \
     }                                                                                                \
     static ::dl::AutoRegister dlAutoRegister_##C(&C::staticType);                                    \

@@ -53,6 +53,10 @@ struct TypeDesc {
     std::vector<FieldDesc> fields;
     std::vector<OpDesc> ops;
     std::function<Component*(GameObject&)> addTo;
+    // The per-frame steps a component class (or a base below Component) declares: the engine
+    // visits a component only in those passes.
+    static constexpr uint8_t kFixedUpdate = 1, kUpdate = 2, kLateUpdate = 4;
+    uint8_t steps = kFixedUpdate | kUpdate | kLateUpdate;
     // Enumerations.
     std::vector<std::pair<std::string, int>> enumValues;
     std::function<int(const void*)> enumGet;

@@ -310,7 +310,7 @@ std::unique_ptr<Component> cloneByFields(const Component& c) {
 // Room for a race's components up front, so those that start mid-race allocate nothing.
 World::World() {
     pendingStarts_.reserve(4096);
-    started_.reserve(4096);
+    for (auto* list : {&fixedUpdates_, &updates_, &lateUpdates_}) list->reserve(4096);
 }
 
 World::~World() {
@@ -510,32 +510,35 @@ void World::runPendingStarts() {
         st.startQueued = false;
         if (st.started || st.destroyed || !c->isActiveAndEnabled()) continue;
         st.started = true;
-        started_.push_back(c);
+        const uint8_t steps = c->type().steps;
+        if (steps & TypeDesc::kFixedUpdate) fixedUpdates_.push_back(c);
+        if (steps & TypeDesc::kUpdate) updates_.push_back(c);
+        if (steps & TypeDesc::kLateUpdate) lateUpdates_.push_back(c);
         c->start();
     }
     pendingStarts_.erase(pendingStarts_.begin(), pendingStarts_.begin() + static_cast<long>(n));
 }
 
 void World::fixedUpdatePass() {
-    size_t n = started_.size();
+    size_t n = fixedUpdates_.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = started_[i];
+        Component* c = fixedUpdates_[i];
         if (c && c->isActiveAndEnabled()) c->fixedUpdate();
     }
 }
 
 void World::updatePass() {
-    size_t n = started_.size();
+    size_t n = updates_.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = started_[i];
+        Component* c = updates_[i];
         if (c && c->isActiveAndEnabled()) c->update();
     }
 }
 
 void World::lateUpdatePass() {
-    size_t n = started_.size();
+    size_t n = lateUpdates_.size();
     for (size_t i = 0; i < n; ++i) {
-        Component* c = started_[i];
+        Component* c = lateUpdates_[i];
         if (c && c->isActiveAndEnabled()) c->lateUpdate();
     }
 }
@@ -599,6 +602,11 @@ void World::destroyNow(GameObject* g) {
     startedDirty_ = true;
 }
 
+void World::dropDestroyedFromPasses() {
+    for (auto* list : {&fixedUpdates_, &updates_, &lateUpdates_})
+        std::erase_if(*list, [](Component* c) { return c->engineState().destroyed; });
+}
+
 void World::flushDestroyed() {
     // Destroy steps may destroy more; run until the queues are empty.
     std::vector<GameObject*> objs;
@@ -616,7 +624,7 @@ void World::flushDestroyed() {
             if (GameObject* g = r.get()) destroyNow(g);
         // Drop them from the update list before freeing them.
         if (startedDirty_) {
-            std::erase_if(started_, [](Component* c) { return c->engineState().destroyed; });
+            dropDestroyedFromPasses();
             startedDirty_ = false;
         }
         for (auto& r : compRefs) {
@@ -642,7 +650,7 @@ void World::destroyScene(uint32_t handle) {
     for (GameObject* r : roots_)
         if (r->sceneHandle == handle) doomed.push_back(r);
     for (GameObject* r : doomed) runDestroySteps(*r);
-    std::erase_if(started_, [](Component* c) { return c->engineState().destroyed; });
+    dropDestroyedFromPasses();
     std::erase_if(pendingStarts_, [](const Ref<Component>& c) { return !c || c->engineState().destroyed; });
     for (GameObject* r : doomed) {
         detach(r);

@@ -69,7 +69,9 @@ private:
     std::vector<GameObject*> roots_;        // scene objects (and scene-owned templates)
     std::vector<GameObject*> persistent_;   // objects that survive scene loads
     std::vector<Ref<Component>> pendingStarts_;
-    std::vector<Component*> started_;       // components that get update steps, in start order
+    // Started components, in start order, in the passes their class has a step for.
+    std::vector<Component*> fixedUpdates_, updates_, lateUpdates_;
+    void dropDestroyedFromPasses();
     std::vector<GameObject*> destroyQueue_;
     std::vector<Component*> componentDestroyQueue_;
     std::vector<GameObject*> pendingActivation_;

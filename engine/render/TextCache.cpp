@@ -236,9 +236,12 @@ TextCache::Extent TextCache::extent(std::string_view text, int px, bool bold, in
 
 void TextCache::endFrame() {
     ++frame_;
-    if (frame_ % 60 != 0) return;
+    // Half a second unused: a clock's text of a moment ago, which never comes back (each frame's
+    // new one kept for seconds took a dozen megabytes of the driver's memory); a label that shows
+    // again after that is drawn again at the cost of one text rendering.
+    if (frame_ % 10 != 0) return;
     for (auto it = entries_.begin(); it != entries_.end();) {
-        if (frame_ - it->second.lastUsed > 180) {
+        if (frame_ - it->second.lastUsed > 30) {
             if (it->second.r.texture) glDeleteTextures(1, &it->second.r.texture);
             it = entries_.erase(it);
         } else {

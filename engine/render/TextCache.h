@@ -1,5 +1,5 @@
-// Text drawn by SDL2_ttf with DejaVu Sans, kept as textures until it has not been drawn for a
-// while, so a label that stays the same costs one texture bind a frame. Texts are rendered white
+// Text drawn by SDL2_ttf with DejaVu Sans, kept as textures until it has not been drawn for half
+// a second, so a label that stays the same costs one texture bind a frame. Texts are rendered white
 // and tinted when drawn. Rich text keeps its words and takes <b> and the first <color=...> tag;
 // other tags are dropped. `extent` gives the size of the same picture without a GPU, for tools
 // that check where texts land (it needs only init()).
@@ -48,7 +48,7 @@ public:
         int inkX0 = 0, inkY0 = 0, inkX1 = 0, inkY1 = 0;
     };
     Extent extent(std::string_view text, int pixelSize, bool bold, int wrapWidth, int align);
-    // Drops what has not been asked for in the last few seconds of frames.
+    // Drops what has not been asked for in the last half second of frames.
     void endFrame();
     size_t size() const { return entries_.size(); }
 

@@ -30,6 +30,30 @@ DL_DESCRIBE(Recorder, Component) {
     d.field("id", &Recorder::id).field("link", &Recorder::link).field("peer", &Recorder::peer);
 }
 
+// A step declared by a base below Component counts for the classes built on it; a private one too.
+class LateOnly : public Component {
+    DL_COMPONENT(LateOnly)
+    void lateUpdate() override { if (g_calls) g_calls->push_back("late-only.late"); }
+};
+DL_DESCRIBE(LateOnly, Component) {}
+
+class BuiltOnRecorder : public Recorder {
+    DL_COMPONENT(BuiltOnRecorder)
+};
+DL_DESCRIBE(BuiltOnRecorder, Recorder) {}
+
+class NoSteps : public Component {
+    DL_COMPONENT(NoSteps)
+};
+DL_DESCRIBE(NoSteps, Component) {}
+
+TEST(ComponentStepsTest, AClassIsVisitedInThePassesItDeclaresAStepFor) {
+    EXPECT_EQ(Recorder::staticType().steps, TypeDesc::kUpdate | TypeDesc::kLateUpdate);
+    EXPECT_EQ(BuiltOnRecorder::staticType().steps, TypeDesc::kUpdate | TypeDesc::kLateUpdate);
+    EXPECT_EQ(LateOnly::staticType().steps, TypeDesc::kLateUpdate);
+    EXPECT_EQ(NoSteps::staticType().steps, 0);
+}
+
 class LifecycleTest : public test::EngineTest {
 protected:
     LifecycleTest() { g_calls = &calls; }
@@ -81,6 +105,15 @@ TEST_F(LifecycleTest, UpdateOrderAndDisableEnableCycle) {
     frames(1);
     // start runs only once in a component's life.
     EXPECT_EQ(take(), (V{"a.enable", "a.update", "a.late"}));
+    // Components whose steps come from a base or are their own private ones are stepped too, in
+    // start order within each pass.
+    g->addComponent<LateOnly>();
+    auto* b = g->addComponent<BuiltOnRecorder>();
+    b->id = "b";
+    b->logUpdates = true;
+    take();
+    frames(1);
+    EXPECT_EQ(take(), (V{"b.start", "a.update", "b.update", "a.late", "late-only.late", "b.late"}));
 }
 
 TEST_F(LifecycleTest, ActivatingASubtreeWakesOnlyWhatBecameActive) {
