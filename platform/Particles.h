@@ -66,7 +66,7 @@ public:
     void stop();  // emission stops; live particles fade out
     void clear();
     bool isPlaying() const { return playing_; }
-    int particleCount() const { return static_cast<int>(particles_.size()); }
+    int particleCount() const { return static_cast<int>(particles_.size() - head_); }
     // Copies up to out.size() live particles into out; returns how many.
     int getParticles(std::vector<Particle>& out) const;
     void setParticles(const std::vector<Particle>& in, int count);
@@ -82,6 +82,7 @@ private:
     float emitAccumulator_ = 0;
     float playTime_ = 0;
     ParticleBuffer particles_;
+    size_t head_ = 0;  // the live particles are particles_[head_...]
 };
 
 }  // namespace dl

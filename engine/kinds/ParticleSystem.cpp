@@ -100,11 +100,14 @@ void ParticleSystem::stop() {
     emitAccumulator_ = 0;
 }
 
-void ParticleSystem::clear() { particles_.clear(); }
+void ParticleSystem::clear() {
+    particles_.clear();
+    head_ = 0;
+}
 
 int ParticleSystem::getParticles(std::vector<Particle>& out) const {
-    size_t n = std::min(out.size(), particles_.size());
-    std::copy_n(particles_.begin(), n, out.begin());
+    size_t n = std::min(out.size(), particles_.size() - head_);
+    std::copy_n(particles_.begin() + static_cast<long>(head_), n, out.begin());
     return static_cast<int>(n);
 }
 
@@ -112,12 +115,18 @@ void ParticleSystem::setParticles(const std::vector<Particle>& in, int count) {
     size_t n = std::min(in.size(), static_cast<size_t>(std::max(0, count)));
     if (maxParticles >= 0) n = std::min(n, static_cast<size_t>(maxParticles));
     particles_.assign(in.begin(), in.begin() + static_cast<long>(n));
+    head_ = 0;
 }
 
 void ParticleSystem::emit(int n) {
-    int room = std::max(0, maxParticles - static_cast<int>(particles_.size()));
+    int room = std::max(0, maxParticles - particleCount());
     n = std::min(n, room);
     if (n <= 0) return;
+    // The dead at the front make room once the buffer's end is reached.
+    if (particles_.size() + static_cast<size_t>(n) > particles_.capacity() && head_ > 0) {
+        particles_.erase(particles_.begin(), particles_.begin() + static_cast<long>(head_));
+        head_ = 0;
+    }
     if (particles_.capacity() < static_cast<size_t>(maxParticles)) particles_.reserve(static_cast<size_t>(maxParticles));
     GameObject& g = gameObject();
     Vec3 origin = g.position();
@@ -138,11 +147,15 @@ void ParticleSystem::emit(int n) {
 
 void ParticleSystem::simulate(float dt) {
     if (dt <= 0) return;
-    // Age and move; the dead go, the rest keep their order.
-    size_t keep = 0;
+    // Age and move; the dead go, the rest keep their order. The oldest die first and only step
+    // past the front, so the others are not moved down the buffer each frame.
     Vec3 fall{0, -kGravity * gravityModifier * dt, 0};
     Particle* all = particles_.data();
-    for (size_t i = 0, n = particles_.size(); i < n; ++i) {
+    const size_t n = particles_.size();
+    size_t first = head_;
+    while (first < n && all[first].remainingLifetime - dt <= 0) ++first;
+    size_t keep = first;
+    for (size_t i = first; i < n; ++i) {
         float left = all[i].remainingLifetime - dt;
         if (left <= 0) continue;
         if (keep != i) all[keep] = all[i];
@@ -152,13 +165,15 @@ void ParticleSystem::simulate(float dt) {
         p.position += p.velocity * dt;
     }
     particles_.resize(keep);
-    if (maxParticles >= 0 && particles_.size() > static_cast<size_t>(maxParticles)) particles_.resize(static_cast<size_t>(maxParticles));
+    head_ = first;
+    if (head_ == keep) clear();
+    if (maxParticles >= 0 && particleCount() > maxParticles) particles_.resize(head_ + static_cast<size_t>(maxParticles));
     if (!playing_) return;
     playTime_ += dt;
     emitAccumulator_ += std::max(0.0f, rateOverTime) * dt;
-    int n = static_cast<int>(std::floor(emitAccumulator_));
-    emitAccumulator_ -= static_cast<float>(n);
-    emit(n);
+    int due = static_cast<int>(std::floor(emitAccumulator_));
+    emitAccumulator_ -= static_cast<float>(due);
+    emit(due);
     if (!looping && playTime_ >= duration) playing_ = false;
 }
 

@@ -86,5 +86,34 @@ TEST_F(ParticleSystemTest, TwoSystemsWithTheSameSeedEmitTheSameParticles) {
     EXPECT_FALSE(pa[0].position == pa[1].position);
 }
 
+TEST_F(ParticleSystemTest, ASystemRunningForLongKeepsTheSameParticlesAsOneWrittenBackEachFrame) {
+    // Rain: 400 a second living 2 s, so the oldest die every frame for seconds on end. The other
+    // system's particles are read out and written back each frame, which starts its buffer anew.
+    ParticleSystem* a = system(400, 1000, 2);
+    ParticleSystem* b = system(400, 1000, 2);
+    a->gravityModifier = b->gravityModifier = 1;
+    std::vector<Particle> pa(1000), pb(1000);
+    for (int frame = 0; frame < 600; ++frame) {
+        frames(1);
+        b->setParticles(pb, b->getParticles(pb));
+        int n = a->getParticles(pa);
+        ASSERT_EQ(n, b->getParticles(pb)) << frame;
+        ASSERT_LE(n, 810);  // a 2 s life is 121 frames of float time
+        for (int i = 0; i < n; ++i) {
+            ASSERT_EQ(pa[i].position, pb[i].position) << frame << " " << i;
+            ASSERT_GT(pa[i].remainingLifetime, 0.0f);
+            if (i > 0) ASSERT_LE(pa[i - 1].remainingLifetime, pa[i].remainingLifetime);  // oldest first
+        }
+    }
+    EXPECT_NEAR(a->particleCount(), 805, 5);
+    a->maxParticles = 100;
+    frames(1);
+    EXPECT_EQ(a->particleCount(), 100);
+    ASSERT_EQ(a->getParticles(pa), 100);
+    EXPECT_GT(pa[0].remainingLifetime, 0.0f);
+    a->clear();
+    EXPECT_EQ(a->particleCount(), 0);
+}
+
 }  // namespace
 }  // namespace dl::test
