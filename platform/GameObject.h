@@ -73,6 +73,7 @@ public:
     uint32_t sceneHandle = 0;  // 0: survives scene loads
     bool templateRoot = false;
     bool destroyQueued = false;
+    uint64_t collectPass = 0;  // the activation pass that last took it
     std::vector<std::unique_ptr<Component>>& mutableComponents() { return components_; }
     std::vector<GameObject*>& mutableChildren() { return children_; }
     void setParentRaw(GameObject* p);

@@ -890,10 +890,16 @@ def finish_gate(ground, track, width, z=None, across=None):
         obj("Arch", scale=[width / 10.0, 1, 1], components=[comp("Renderer", {"mesh": "arch", "sharedMaterials": ["Finish"]})])])
 
 
+def points(name, first, positions):
+    """Children `name`first, `name`first+1, ... at the positions (a path's waypoints), packed."""
+    return {"name": name, "first": first, "positions": packed([v for p in positions for v in r3(p)])}
+
+
 def player_line(ground, pid, pts):
     """The player's racing line: where the autoplay bot rides."""
-    return obj("PlayerLine", pid + "_line", tag="PlayerLine", components=[comp("WaypointPath", {"loop": False})],
-               children=[obj("P%d" % k, pos=on(ground, q)) for k, q in enumerate(pts)])
+    o = obj("PlayerLine", pid + "_line", tag="PlayerLine", components=[comp("WaypointPath", {"loop": False})])
+    o["points"] = points("P", 0, [on(ground, q) for q in pts])
+    return o
 
 
 def track_line(ground, pid, track, step=8.0):
@@ -1107,9 +1113,10 @@ def race_level(idx, lv, plan, out):
             lane_pts.append(offset(t.at(sk), t.heading(sk), lane))
             sk += 2.5
         lane_pts.append(offset(t.at(t.z1 + 15), t.heading(t.z1 + 15), lane))
-        wps = [obj("WP%d" % (k + 1), pos=on(ground, q)) for k, q in enumerate(simplify(lane_pts, 0.5, 40.0))]
         path_id = "%s_path%d" % (pid, s)
-        children.append(obj("Path%d" % s, path_id, components=[comp("WaypointPath", {"loop": False})], children=wps))
+        path = obj("Path%d" % s, path_id, components=[comp("WaypointPath", {"loop": False})])
+        path["points"] = points("WP", 1, [on(ground, q) for q in simplify(lane_pts, 0.5, 40.0)])
+        children.append(path)
         paths.append(ref(path_id))
     children.append(finish_gate(ground, t, 34))
     fin = t.at(t.z1)
@@ -1443,8 +1450,7 @@ def arena_level(ground, idx, lv, out):
     # A pond where the course leaves the most room: a rider who cuts across pays for it.
     pond = arena_pond(course, rng)
     children.append(trigger("Pond", "water", on(ground, pond), [8, 3, 8], children=[water_surface(0.05, 8)]))
-    children.append(obj("PlayerLine", pid + "_line", tag="PlayerLine", components=[comp("WaypointPath", {"loop": False})],
-                        children=[obj("P%d" % k, pos=on(surface, q)) for k, q in enumerate(line)]))
+    children.append(player_line(surface, pid, line))
     children += arena_course_dressing(course, surface, line, lv["seed"])
     start = arena_courses.START
     out["arena"].append({

@@ -325,8 +325,11 @@ World::BuildScope::~BuildScope() {
         pending.swap(w_.pendingActivation_);
         // Every object's awake, then every object's onEnable, in hierarchy order.
         std::vector<GameObject*>& objs = objList.get();
+        // Every object made in the build is pending, each with the objects under it: each is
+        // taken once, where it first comes.
+        const uint64_t pass = ++w_.collectPasses_;
         for (GameObject* root : pending)
-            if (root->activeInHierarchy()) w_.collectActive(*root, objs);
+            if (root->activeInHierarchy()) w_.collectActive(*root, objs, pass);
         for (GameObject* g : objs)
             for (size_t i = 0; i < g->components().size(); ++i) {
                 Component* c = g->components()[i].get();
@@ -425,10 +428,12 @@ void World::collectTree(GameObject& g, std::vector<GameObject*>& out) {
     for (GameObject* c : g.children()) collectTree(*c, out);
 }
 
-void World::collectActive(GameObject& g, std::vector<GameObject*>& out) {
-    if (!g.activeSelf()) return;
+void World::collectActive(GameObject& g, std::vector<GameObject*>& out, uint64_t pass) {
+    // Already taken with an ancestor in this pass: its whole active subtree is in `out` already.
+    if (!g.activeSelf() || g.collectPass == pass) return;
+    g.collectPass = pass;
     out.push_back(&g);
-    for (GameObject* c : g.children()) collectActive(*c, out);
+    for (GameObject* c : g.children()) collectActive(*c, out, pass);
 }
 
 void World::activateTree(GameObject& root) {

@@ -60,7 +60,8 @@ private:
     void activateTree(GameObject& root);
     void deactivateTree(GameObject& root);
     void stopAndDisable(const std::vector<GameObject*>& objs);
-    void collectActive(GameObject& g, std::vector<GameObject*>& out);
+    void collectActive(GameObject& g, std::vector<GameObject*>& out, uint64_t pass);
+    uint64_t collectPasses_ = 0;
     void destroyNow(GameObject* g);
     void destroyComponentNow(Component* c);
     void runDestroySteps(GameObject& g);

@@ -8,6 +8,8 @@
 
 #include "engine/render/UiInput.h"
 #include "engine/render/UiLayoutCheck.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 #include "platform/Debug.h"
 
 namespace dl::render {
@@ -149,6 +151,9 @@ void UiReport::frame(const UiLayout& layout, const std::vector<OverlayItem>& ove
     Debug::log(prefix + reported_.back() + ", " + std::to_string(reported_.size() - 1) + " controls");
     for (size_t i = 0; i + 1 < reported_.size(); ++i) Debug::log(prefix + reported_[i]);
     for (const std::string& t : textLines(layout)) Debug::log(prefix + t);
+    // A tool reading the log file for the screen's latest state gets the whole report at once,
+    // not the one before it while this one waits for the log's next batch.
+    if (Engine::exists()) Engine::current().log().flush();
 }
 
 }  // namespace dl::render

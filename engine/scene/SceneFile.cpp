@@ -63,6 +63,7 @@ struct Loader {
     std::vector<PendingField> pending;
     std::map<std::string, Ref<GameObject>> lastIds;
     std::map<std::string, std::vector<uint8_t>> binaries;  // packed numbers' files, by path
+    std::vector<float> scratchFloats;
     std::string error;
     int depth = 0;
 
@@ -110,6 +111,15 @@ struct Loader {
     // big scene's bytes, which the JSON reader would otherwise have to walk through one by one).
     bool setPackedFloats(ValueRef v, const json& data, Scope* scope, const FieldPath& at) {
         if (v.type->element()->kind != Kind::Float) return fail(at.str() + ": only a list of numbers can be packed");
+        std::vector<float>& numbers = scratchFloats;
+        if (!readPacked(data, scope, at, numbers)) return false;
+        v.type->resize(v.ptr, numbers.size());
+        for (size_t i = 0; i < numbers.size(); ++i) *static_cast<float*>(v.type->at(v.ptr, i)) = numbers[i];
+        return true;
+    }
+
+    // The numbers of {"f32": ...} (base64 or a file's run), every one finite.
+    bool readPacked(const json& data, Scope* scope, const FieldPath& at, std::vector<float>& out) {
         const uint8_t* bytes = nullptr;
         size_t n = 0;
         std::vector<uint8_t> decoded;
@@ -123,14 +133,34 @@ struct Loader {
         } else {
             return fail(at.str() + ": \"f32\" needs base64 of 32-bit floats or {\"file\", \"offset\", \"count\"}");
         }
-        v.type->resize(v.ptr, n);
+        out.resize(n);
         for (size_t i = 0; i < n; ++i) {
             uint32_t bits = uint32_t{bytes[4 * i]} | uint32_t{bytes[4 * i + 1]} << 8 | uint32_t{bytes[4 * i + 2]} << 16 |
                             uint32_t{bytes[4 * i + 3]} << 24;
-            float f;
-            std::memcpy(&f, &bits, sizeof f);
-            if (!std::isfinite(f)) return fail(at.str() + "[" + std::to_string(i) + "]: not a finite number");
-            *static_cast<float*>(v.type->at(v.ptr, i)) = f;
+            std::memcpy(&out[i], &bits, sizeof bits);
+            if (!std::isfinite(out[i])) return fail(at.str() + "[" + std::to_string(i) + "]: not a finite number");
+        }
+        return true;
+    }
+
+    // "points": {"name": "WP", "first": 1, "positions": {"f32": ...}}: children WP1, WP2, ... at
+    // those positions, three numbers each (a path's waypoints, without an object entry apiece).
+    bool buildPoints(const json& j, GameObject* parent, Scope* scope, const FieldPath& at) {
+        const FieldPath here{&at, "points"};
+        auto name = j.find("name");
+        auto first = j.find("first");
+        auto positions = j.find("positions");
+        if (!j.is_object() || name == j.end() || !name->is_string() || positions == j.end() || !positions->is_object() ||
+            !positions->contains("f32") || (first != j.end() && !first->is_number_integer()))
+            return fail(here.str() + ": needs {\"name\": text, \"first\": number, \"positions\": {\"f32\": ...}}");
+        std::vector<float> xyz;
+        if (!readPacked((*positions)["f32"], scope, FieldPath{&here, "positions"}, xyz)) return false;
+        if (xyz.size() % 3 != 0) return fail(here.str() + ".positions: " + std::to_string(xyz.size()) + " numbers, not three to a point");
+        const std::string& prefix = name->get_ref<const std::string&>();
+        const int64_t from = first == j.end() ? 0 : first->get<int64_t>();
+        for (size_t i = 0; i < xyz.size() / 3; ++i) {
+            GameObject* g = createObject(prefix + std::to_string(from + static_cast<int64_t>(i)), parent);
+            g->localPosition = Vec3{xyz[3 * i], xyz[3 * i + 1], xyz[3 * i + 2]};
         }
         return true;
     }
@@ -351,6 +381,7 @@ struct Loader {
             if (j.contains("children"))
                 for (auto& ch : j["children"])
                     if (!buildObject(ch, g, false, scope)) return nullptr;
+            if (j.contains("points") && !buildPoints(j["points"], g, scope, FieldPath{nullptr, where})) return nullptr;
             applyPose(g, j, where);
         }
         if (j.contains("id")) {

@@ -6,7 +6,8 @@
 //             "position": [x,y,z], "euler": [x,y,z] | "rotation": [x,y,z,w], "scale": [x,y,z],
 //             "rect": {"anchorMin": [..], "anchorMax": [..], "pivot": [..], "pos": [..], "size": [..]},
 //             "components": [{"type": "Text", "id": "...", "enabled": true, "fields": {...}}],
-//             "children": [ OBJECT... ]}
+//             "children": [ OBJECT... ],
+//             "points": {"name": "WP", "first": 1, "positions": {"f32": ...}}}
 //          | {"include": "file.json", ...overrides of id, name, tag, active, position, euler, rotation, scale}
 //   field values: numbers, texts, booleans, [numbers] for vectors and colours, arrays for lists,
 //   objects for records, {"ref": "id"} (an object, a component id, or the object's first component
@@ -14,7 +15,8 @@
 //   [{"target": "id", "call": "Type.Operation", "args": [...]}]. A long list of numbers (a
 //   terrain's heights) may be written {"f32": "..."}: base64 of little-endian 32-bit floats, or
 //   {"f32": {"file": "name.f32", "offset": B, "count": N}}: N such floats from byte B of a binary
-//   file beside the scene file.
+//   file beside the scene file. "points" adds children after the others, named WP1, WP2, ... (from
+//   "first", 0 when left out), at the list's positions, three numbers to each: a path's waypoints.
 // Ids are looked up in the file that uses them first, then in the files around it, then in the
 // files loaded earlier while building the same scene.
 #pragma once

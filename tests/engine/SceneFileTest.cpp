@@ -184,6 +184,33 @@ TEST_F(SceneFileTest, PackedNumbersReadAsThePlainList) {
     EXPECT_TRUE(samples("empty").empty());
 }
 
+TEST_F(SceneFileTest, PointsAreNumberedChildrenAfterTheOthers) {
+    // (1.5, -2, 0.25) and (7, 0, 1).
+    ASSERT_TRUE(build(R"({"objects": [{"id": "path", "name": "Path", "children": [{"name": "Start"}],
+      "points": {"name": "WP", "first": 1, "positions": {"f32": "AADAPwAAAMAAAIA+AADgQAAAAAAAAIA/"}}}]})"));
+    GameObject* path = SceneFile::lastLoaded("path");
+    ASSERT_EQ(path->childCount(), 3u);
+    EXPECT_EQ(path->child(0)->name, "Start");
+    EXPECT_EQ(path->child(1)->name, "WP1");
+    EXPECT_EQ(path->child(2)->name, "WP2");
+    EXPECT_EQ(path->child(1)->localPosition, (Vec3{1.5f, -2.0f, 0.25f}));
+    EXPECT_EQ(path->child(2)->localPosition, (Vec3{7.0f, 0.0f, 1.0f}));
+    const std::pair<const char*, const char*> bad[] = {
+        {R"({"name": "WP", "positions": {"f32": "AADAPwAAAMAAAIA+AADgQA=="}})", "not three to a point"},
+        {R"({"positions": {"f32": ""}})", "needs {"},
+        {R"({"name": "WP", "positions": [1, 2, 3]})", "needs {"},
+        {R"({"name": "WP", "first": "one", "positions": {"f32": ""}})", "needs {"},
+        {R"({"name": "WP", "positions": {"f32": "AADAfw=="}})", "not a finite number"},
+    };
+    for (const auto& [points, said] : bad) {
+        EXPECT_FALSE(build(std::string(R"({"objects": [{"name": "Path", "points": )") + points + "}]}")) << points;
+        auto lines = logTexts();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_NE(lines.back().find("object Path.points"), std::string::npos) << lines.back();
+        EXPECT_NE(lines.back().find(said), std::string::npos) << lines.back();
+    }
+}
+
 TEST_F(SceneFileTest, PackedNumbersFromAFileBesideTheScene) {
     auto dir = std::filesystem::temp_directory_path() / ("dl-packed-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
