@@ -289,7 +289,7 @@ REPLAY_LEVEL = 13
 
 # The figures we hold ourselves to: key, what, unit, target, at least (True) or at most.
 TARGETS = [
-    ("rtf", "headless race (level 1, 5 AI riders), multiple of real time", "x", 300, True),
+    ("rtf", "headless race (level 1, 5 AI riders), multiple of real time", "x", 500, True),
     ("frame", "headless race frame, median", "us", 50, False),
     ("frame50", "the same with 50 AI riders, median", "us", 500, False),
     ("allocs", "heap allocations a frame, steady race (one race)", "", 0, False),
