@@ -963,28 +963,44 @@ def shared(a, b, near=5.0):
     return n / max(len(a), 1)
 
 
+def lay_track(rng, lv, lead, runout, clear, wall, half, bend, samples, ahead=40.0, needs=(), keep=None):
+    """Lays the level's line from `rng` in a square `half` across from its middle (4% roomier each
+    time the line will not fit), cuts the ground to the line's own extent with its centre on the
+    ground's, and makes its track, `samples` wide, on the straights `keep` accepts (all without
+    one). Bends are `lv["turn"]` to `bend` times that. Returns the track, its extent and the
+    square's half-width it took."""
+    while True:
+        laid = lay_path(rng, lv["length"], lead, runout, clear, half, lv["turn"], lv["turn"] * bend, lv["straight"], lv["arc"],
+                        ahead=ahead, needs=needs)
+        if laid is not None:
+            break
+        half *= 1.04
+    pts, straights = laid
+    pts, extent = centred(pts, wall)
+    if keep:
+        straights = [(a, b) for a, b in straights if keep(a, b)]
+    return PathTrack(rng, pts, lead, lead + lv["length"], samples, straights), extent, half
+
+
+def unlike(mine, others, most):
+    """No more than `most` of either line within reach of the other, for every line in `others`."""
+    return all(shared(mine, o) <= most and shared(o, mine) <= most for o in others)
+
+
 def plan_race(idx, lv, others=()):
     """A race level's own ground and its track, laid from the level's seed: longer, hillier and
     tighter through the list, as the catalogue says, and laid again until it rides unlike the
     tracks before it (`others`, their lines from their starts)."""
     rng = random.Random(lv["seed"])
-    turn = lv["turn"]
     clear = 2 * RACE_WALL + 8
     length = lv["length"]
     # As small a square as the line fits in: the ground's size is what loading a race costs.
     half = 0.5 * math.sqrt((RACE_LEAD + length + RACE_RUNOUT) * clear / 0.5) + 45
     while True:
-        laid = lay_path(rng, length, RACE_LEAD, RACE_RUNOUT, clear, half, turn, turn * 1.9, lv["straight"], lv["arc"])
-        if laid is None:
-            half *= 1.04  # a roomier square when the line would not fit
-            continue
-        pts, straights = laid
-        # The ground is cut to the track's own extent, its centre on the ground's.
-        pts, extent = centred(pts, RACE_WALL)
-        t = PathTrack(rng, pts, RACE_LEAD, RACE_LEAD + length, 13,
-                      [(a, b) for a, b in straights if a > RACE_LEAD + 20 and b < RACE_LEAD + length - 30])
+        t, extent, half = lay_track(rng, lv, RACE_LEAD, RACE_RUNOUT, clear, RACE_WALL, half, 1.9, 13,
+                                    keep=lambda a, b: a > RACE_LEAD + 20 and b < RACE_LEAD + length - 30)
         mine = from_start(t)
-        if all(shared(mine, o) <= 0.15 and shared(o, mine) <= 0.15 for o in others):
+        if unlike(mine, others, 0.15):
             break
     t.line_from_start = mine
     g = PathGround(rng, t, 2 * extent, 7.0, 12.0, 40.0, lv["hills"])
@@ -1227,17 +1243,10 @@ def plan_stunt(idx, lv, others=()):
     # Straights for the obstacles, a bend between each and the next.
     needs = stunt_needs(pieces)
     for _ in range(400):
-        laid = lay_path(rng, length, STUNT_LEAD, STUNT_RUNOUT, clear, half, lv["turn"], lv["turn"] * 1.5,
-                        lv["straight"], lv["arc"], ahead=20.0, needs=needs)
-        if laid is None:
-            half *= 1.04
-            continue
-        pts, straights = laid
-        pts, extent = centred(pts, STUNT_WALL)
-        t = PathTrack(rng, pts, STUNT_LEAD, STUNT_LEAD + length, 10, straights)
+        t, extent, half = lay_track(rng, lv, STUNT_LEAD, STUNT_RUNOUT, clear, STUNT_WALL, half, 1.5, 10, ahead=20.0, needs=needs)
         at = place_pieces(t, pieces)
         mine = from_start(t)
-        if at is not None and all(shared(mine, o) <= 0.18 and shared(o, mine) <= 0.18 for o in others):
+        if at is not None and unlike(mine, others, 0.18):
             break
         half *= 1.02  # roomier, so the next line may wind another way
     else:
@@ -1588,16 +1597,9 @@ def plan_challenge(lv, others=()):
     length = lv["length"]
     half = 0.5 * math.sqrt((CHALLENGE_LEAD + length + CHALLENGE_RUNOUT) * clear / 0.45) + 45
     while True:
-        laid = lay_path(rng, length, CHALLENGE_LEAD, CHALLENGE_RUNOUT, clear, half, lv["turn"], lv["turn"] * 1.5,
-                        lv["straight"], lv["arc"], ahead=16.0)
-        if laid is None:
-            half *= 1.04
-            continue
-        pts, straights = laid
-        pts, extent = centred(pts, CHALLENGE_WALL)
-        t = PathTrack(rng, pts, CHALLENGE_LEAD, CHALLENGE_LEAD + length, 7, straights)
+        t, extent, half = lay_track(rng, lv, CHALLENGE_LEAD, CHALLENGE_RUNOUT, clear, CHALLENGE_WALL, half, 1.5, 7, ahead=16.0)
         mine = from_start(t)
-        if all(shared(mine, o) <= 0.15 and shared(o, mine) <= 0.15 for o in others):
+        if unlike(mine, others, 0.15):
             break
     t.line_from_start = mine
     g = PathGround(rng, t, 2 * extent, 7.0, 12.0, 40.0, lv["hills"])
