@@ -74,8 +74,8 @@ void InterstitialManager::RequestInterstitialAd(InterstitialPlacements placement
         return;
     }
     if (showable(entry->interstitialAd)) {
-        // Already behind the cover (a panel that shows and then loads on opening): one offer only.
-        if (coverUp_ || isPlayingInterstitial) return;
+        // Behind the cover or under a playing ad (a panel that shows and then loads on opening),
+        // the show ignores this second offer.
         dl::Debug::log("Ads_Logs " + name(placement) + " Already Loaded, Showing Ad");
         ShowInterstitialAd(placement);
         return;

@@ -129,6 +129,7 @@ void RewardedManager::onShowFailed(const std::shared_ptr<dl::ads::FullScreenAd>&
     dl::Debug::error("Ads_logs " + name(currentRewardedPlacement) + " Ad failed to show with error: " + errorText);
     // It never reached the screen: no closed notification will come to clear it, so it goes now and
     // a retry loads a fresh one.
+    if (onScreen_.lock() == ad) onScreen_.reset();
     forget(ad);
     if (ad) ad->destroy();
     if (AdsManager* ads = coordinator()) {
@@ -180,6 +181,14 @@ void RewardedManager::showStep() {
     }
     // A held rewarded interstitial wins whatever the flags say.
     const bool interstitialFormat = entry->rewardedInterstitialAd != nullptr;
+    std::shared_ptr<dl::ads::FullScreenAd> held = interstitialFormat ? std::shared_ptr<dl::ads::FullScreenAd>(entry->rewardedInterstitialAd)
+                                                                     : std::shared_ptr<dl::ads::FullScreenAd>(entry->rewardedAd);
+    // A second load that arrives while our own rewarded ad plays failed nothing: its ad stays in
+    // the entry for the next request, and the game runs on as the load left it.
+    if (auto up = onScreen_.lock(); up && up != held) {
+        dl::Debug::log("Ads_logs " + n + " Rewarded ad already on screen; the loaded ad waits for the next request.");
+        return;
+    }
     dl::Debug::log("Ads_logs " + n + (interstitialFormat ? " Showing Rewarded Interstitial Ad." : " Showing Rewarded Ad."));
     if (AdsManager* ads = coordinator()) {
         ads->appShowingAd = true;
@@ -187,12 +196,11 @@ void RewardedManager::showStep() {
     }
     dl::Ref<RewardedManager> self(this);
     auto* sdk = dl::service<dl::ads::AdsService>();
-    dl::ads::FullScreenAd& ad = interstitialFormat ? static_cast<dl::ads::FullScreenAd&>(*entry->rewardedInterstitialAd)
-                                                   : static_cast<dl::ads::FullScreenAd&>(*entry->rewardedAd);
-    std::weak_ptr<dl::ads::FullScreenAd> weak =
-        interstitialFormat ? std::weak_ptr<dl::ads::FullScreenAd>(entry->rewardedInterstitialAd) : std::weak_ptr<dl::ads::FullScreenAd>(entry->rewardedAd);
+    dl::ads::FullScreenAd& ad = *held;
+    std::weak_ptr<dl::ads::FullScreenAd> weak = held;
     ad.onAdFullScreenContentClosed.subscribe([self, weak, sdk, interstitialFormat] {
         if (!self) return;
+        if (self->onScreen_.lock() == weak.lock()) self->onScreen_.reset();
         dl::Debug::log("Ads_logs " + name(self->currentRewardedPlacement) +
                        (interstitialFormat ? " Rewarded Interstitial Ad closed." : " Rewarded Ad closed."));
         // The time scale and the flags are left as they are.
@@ -217,6 +225,7 @@ void RewardedManager::showStep() {
             if (self) self->startRoutine(self->collectReward());
         });
     };
+    onScreen_ = held;
     if (interstitialFormat) entry->rewardedInterstitialAd->show(earned);
     else entry->rewardedAd->show(earned);
 }

@@ -44,4 +44,6 @@ private:
     void showStep();
     void onEarned(bool interstitialFormat);
     dl::Routine collectReward();
+    // Our rewarded ad on screen now, from its show until it closes.
+    std::weak_ptr<dl::ads::FullScreenAd> onScreen_;
 };

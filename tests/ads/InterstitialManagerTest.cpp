@@ -185,11 +185,19 @@ TEST_F(InterstitialManagerTest, APanelThatShowsAndThenLoadsOnOpeningOffersItsAdO
 
     const int shownBefore = network->fullScreensShown();
     p->setActive(true);
+    // The second offer, under the cover, is written down and goes no further.
     EXPECT_EQ(count("Ads_Logs Interstitial_Modes Showing"), 1);
-    EXPECT_EQ(count("Ads_Logs Interstitial_Modes Already Loaded, Showing Ad"), 0);
+    EXPECT_EQ(count("Ads_Logs Interstitial_Modes Already Loaded, Showing Ad"), 1);
+    inter().RequestInterstitialAd(P::Interstitial_Complete, false);
+    frames(1);
+    ASSERT_TRUE(logged("Ads_Logs Interstitial_Complete Loaded"));
     seconds(2.1);
     EXPECT_TRUE(onScreen());
     EXPECT_EQ(network->fullScreensShown(), shownBefore + 1);
+    // Another placement's loaded ad offered while this one plays: the same line, and no show.
+    inter().RequestInterstitialAd(P::Interstitial_Complete, true);
+    EXPECT_EQ(count("Ads_Logs Interstitial_Complete Already Loaded, Showing Ad"), 1);
+    EXPECT_FALSE(logged("Ads_Logs Interstitial_Complete Showing"));
     // While the ad is up nothing clears the flag or fades the cover.
     seconds(2);
     EXPECT_TRUE(onScreen());

@@ -175,35 +175,54 @@ TEST_F(RewardedManagerTest, OfTwoRequestsBeforeTheLoadOnlyTheSecondCanBeGranted)
     seconds(8);
     EXPECT_FALSE(first);
     EXPECT_TRUE(second);
-    // Both loads arrived; each was stored under and shown for the latest placement.
+    // Both loads arrived; each was stored under the latest placement, and the first shown.
     EXPECT_EQ(count("Ads_logs Rewarded_Daily_Reward_Double Rewarded Ad loaded successfully."), 2);
     EXPECT_FALSE(logged("Ads_logs Rewarded_Free_Money_Garage Rewarded Ad loaded successfully."));
+    // The second, arriving while the first was on screen, failed nothing: no retry panel, and
+    // the game runs once the ad has gone.
+    EXPECT_FALSE(retryPanel()->activeSelf());
+    EXPECT_FALSE(requestPanel()->activeSelf());
+    EXPECT_FALSE(loggedPrefix("Ads_logs Showing retry panel"));
+    EXPECT_EQ(Time::timeScale(), 1.0f);
+    EXPECT_FALSE(ads().appShowingAd);
+    // It waits in its entry, and the next request for that placement shows it without loading.
+    second = false;
+    rewarded().RequestRewarded([&] { second = true; }, P::Rewarded_Daily_Reward_Double);
+    frames(2);
+    EXPECT_EQ(shownFormat(), HouseAdNetwork::Format::Rewarded);
+    EXPECT_EQ(count("Ads_logs Loading Rewarded Ad with ID: house/rewarded/daily_double"), 1);
+    seconds(5.2);
+    EXPECT_TRUE(second);
+    EXPECT_EQ(Time::timeScale(), 1.0f);
 }
 
-TEST_F(RewardedManagerTest, ASecondRequestWhileTheFirstAdIsUpEndsAtTheRetryPanelAndTheFirstStillCloses) {
+TEST_F(RewardedManagerTest, ASecondRequestWhileTheFirstAdIsUpWaitsForTheNextAndNothingFreezes) {
     ready();
     int grants = 0;
     rewarded().RequestRewarded([&] { ++grants; }, P::Rewarded_Free_Money_Garage);
     frames(2);
     ASSERT_TRUE(shownFormat());
-    // Asked again while that ad is up: the entry now holds a new ad, which the screen refuses.
+    // Asked again while that ad is up: the new ad loads, and waits, since ours is on screen.
     rewarded().RequestRewarded([&] { ++grants; }, P::Rewarded_Free_Money_Garage);
     frames(3);
-    EXPECT_TRUE(logged("Ads_logs Rewarded_Free_Money_Garage Ad failed to show with error: Code: 4, Message: Another full-screen ad is on screen."));
-    EXPECT_TRUE(retryPanel()->activeSelf());
+    EXPECT_EQ(count("Ads_logs Rewarded_Free_Money_Garage Rewarded Ad loaded successfully."), 2);
+    EXPECT_FALSE(loggedPrefix("Ads_logs Rewarded_Free_Money_Garage Ad failed to show"));
+    EXPECT_FALSE(retryPanel()->activeSelf());
     EXPECT_FALSE(requestPanel()->activeSelf());
-    EXPECT_EQ(Time::timeScale(), 0.0f);
+    EXPECT_EQ(Time::timeScale(), 1.0f);
     seconds(5);
     // The first ad still ends as every shown ad does: its reward, then its closed notification, once.
     EXPECT_FALSE(shownFormat());
     EXPECT_EQ(count("Ads_logs Rewarded_Free_Money_Garage Rewarded Ad closed."), 1);
     EXPECT_EQ(grants, 1);
+    EXPECT_EQ(Time::timeScale(), 1.0f);
+    EXPECT_FALSE(retryPanel()->activeSelf());
 
-    // Retry: a fresh ad, shown and closed, and nothing left frozen.
-    ASSERT_TRUE(retryPanel()->findChild("Retry")->getComponent<Button>()->click());
+    // The next request shows the waiting ad at once, closed once, and nothing is left frozen.
+    rewarded().RequestRewarded([&] { ++grants; }, P::Rewarded_Free_Money_Garage);
     frames(2);
     EXPECT_TRUE(shownFormat());
-    EXPECT_EQ(Time::timeScale(), 1.0f);
+    EXPECT_EQ(count("Ads_logs Loading Rewarded Ad with ID: house/rewarded/free_money"), 2);
     seconds(5.2);
     EXPECT_EQ(grants, 2);
     EXPECT_EQ(count("Ads_logs Rewarded_Free_Money_Garage Rewarded Ad closed."), 2);
