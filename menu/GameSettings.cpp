@@ -87,6 +87,14 @@ std::string sizeText(dl::Resolution r) { return std::to_string(r.width) + "x" + 
 
 dl::RideAction actionOf(int binding) { return static_cast<dl::RideAction>(binding / dl::kKeysPerAction); }
 
+// Keys that already do something of their own in a ride, so they cannot ride too: why, or null.
+// C completes the level, so nitro on C would finish and pay it at the first boost.
+const char* reservedKey(dl::Key k) {
+    if (k == dl::Key::F11) return "F11 switches fullscreen: choose another key";
+    if (k == dl::Key::C) return "C completes the level: choose another key";
+    return nullptr;
+}
+
 }  // namespace
 
 // ---- stored values -------------------------------------------------------------------------------
@@ -142,7 +150,7 @@ StoredSettings GameSettings::ReadStored() {
             std::string name = dl::Prefs::getString(key);
             dl::Key k = name == "None" ? dl::Key::None : dl::keyFromName(name);
             bool text = dl::Prefs::store().typeOf(key) == dl::PreferenceStore::Type::Text;
-            if (!text || (k == dl::Key::None && name != "None") || k == dl::Key::F11)
+            if (!text || (k == dl::Key::None && name != "None") || reservedKey(k))
                 refuse(key, describeStored(key), std::string("the default ") + keyLabel(s.controls.keys[a][static_cast<size_t>(slot)]));
             else
                 s.controls.keys[a][static_cast<size_t>(slot)] = k;
@@ -230,8 +238,8 @@ void GameSettings::update() {
     }
     if (k == dl::Key::None) return;
     int binding = waitingFor;
-    if (k == dl::Key::F11) {
-        say("F11 switches fullscreen: choose another key");
+    if (const char* why = reservedKey(k)) {
+        say(why);
         return;
     }
     waitingFor = -1;

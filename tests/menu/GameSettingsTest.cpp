@@ -137,9 +137,14 @@ TEST_F(GameSettingsTest, ARebindWaitsForItsKeySwapsAClashRefusesToStripAnActionA
     EXPECT_EQ(settings->waitingFor, -1);
     EXPECT_EQ(get<dl::Text>(kPanel + "ControlsPage/LeftKey1/Label")->text, "A");
 
-    // F11 is the window's own: the rebind keeps waiting for another key.
+    // F11 is the window's own and C completes the level: the rebind keeps waiting for another key.
     rebind("NitroKey2", dl::Key::F11);
     EXPECT_EQ(message(), "F11 switches fullscreen: choose another key");
+    engine().input().tap(dl::Key::C);
+    frames(2);
+    EXPECT_EQ(message(), "C completes the level: choose another key");
+    EXPECT_EQ(controls().key(dl::RideAction::Nitro, 1), dl::Key::None);
+    EXPECT_EQ(settings->waitingFor, 11);
     engine().input().tap(dl::Key::N);
     frames(2);
     EXPECT_EQ(controls().key(dl::RideAction::Nitro, 1), dl::Key::N);
@@ -181,6 +186,9 @@ TEST_F(GameSettingsTest, ABadStoredValueIsRefusedWithALogLineAndTheDefaultIsUsed
         {"KeyPause2", [] { dl::Prefs::setString("KeyPause2", "F11"); },
          "Setting \"KeyPause2\" holds \"F11\", which it cannot be; using the default P",
          [](auto& s) { return s.controls.key(dl::RideAction::Pause, 1) == dl::Key::P; }},
+        {"KeyNitro2", [] { dl::Prefs::setString("KeyNitro2", "C"); },
+         "Setting \"KeyNitro2\" holds \"C\", which it cannot be; using the default \xE2\x80\x94",
+         [](auto& s) { return s.controls.key(dl::RideAction::Nitro, 1) == dl::Key::None; }},
         {"KeyNitro", [] { dl::Prefs::setString("KeyNitro", "W"); },
          "The stored key bindings give one key two actions or an action none; using the default keys",
          [](auto& s) { return s.controls.keys == dl::RideControls::defaultKeys(); }},
