@@ -70,8 +70,9 @@ void setActive(const dl::Ref<dl::GameObject>& g, bool on) {
 // ---- engine steps ------------------------------------------------------------------------------
 
 void UI_Manager::awake() {
-    // A new install, or a start after quitting through the exit panel, asks for the profile name.
-    if (!dl::Prefs::hasKey(Keys::FirstTime) || prefs::getInt(Keys::FirstTime) == 1) {
+    // A new install, or a start after quitting through the exit panel, asks for the profile name;
+    // so does one whose earlier first start was left before any name was given.
+    if (!dl::Prefs::hasKey(Keys::FirstTime) || prefs::getInt(Keys::FirstTime) == 1 || prefs::getString(Keys::PlayerName).empty()) {
         dl::Prefs::setInt(Keys::FirstTime, 0);
         setActive(PlayerName_Panel, true);
         setActive(Menu_Panel, false);

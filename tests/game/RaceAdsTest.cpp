@@ -21,6 +21,7 @@ bool runUntil(racetest::Game& g, const std::function<bool()>& done, double timeo
 TEST(RaceAdsTest, SkipAndDoubleRewardsArriveThroughWatchedAds) {
     racetest::Game g;
     dl::Prefs::setInt("FirstTime", 0);
+    dl::Prefs::setString("PlayerName", "Ana");
     ASSERT_TRUE(g.engine().scenes().loadNow("Splash"));
     ASSERT_TRUE(runUntil(g, [] { return dl::SceneManager::activeSceneName() == "MainMenu"; }, 30));
     if (!dl::findObjectOfType(*dl::Registry::get().find("AdsManager"), true)) GTEST_SKIP() << "this build has no ads coordinator";
@@ -59,6 +60,7 @@ TEST(RaceAdsTest, SkipAndDoubleRewardsArriveThroughWatchedAds) {
 TEST(RaceAdsTest, AResultPanelsAdShowsOnThePanelNeverAtTheNextRacesStart) {
     racetest::Game g;
     dl::Prefs::setInt("FirstTime", 0);
+    dl::Prefs::setString("PlayerName", "Ana");
     ASSERT_TRUE(g.engine().scenes().loadNow("Splash"));
     ASSERT_TRUE(runUntil(g, [] { return dl::SceneManager::activeSceneName() == "MainMenu"; }, 30));
     if (!dl::findObjectOfType(*dl::Registry::get().find("AdsManager"), true)) GTEST_SKIP() << "this build has no ads coordinator";

@@ -184,6 +184,7 @@ TEST_F(GameTest, WithASingleBikeBothBrowseButtonsStayAtTheFirst) {
     auto* g = component<BikeSelection>();
     g->bikeData.resize(1);
     ui()->OnClickPlay();
+    dl::Prefs::setString("PlayerName", "Ana");
     frames(2);
     EXPECT_FALSE(get<dl::Button>("MenuCanvas/Bike_Select/Prev")->interactable);
     EXPECT_TRUE(get<dl::Button>("MenuCanvas/Bike_Select/Next")->interactable);

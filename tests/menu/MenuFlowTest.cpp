@@ -64,6 +64,7 @@ TEST_F(MenuFlowTest, FromTheSplashThroughTheMenuIntoTheRace) {
 
 TEST_F(MenuFlowTest, RewardedAdsDoubleTheDailyPrizeAndPayFreeCoins) {
     dl::Prefs::setInt("FirstTime", 0);
+    dl::Prefs::setString("PlayerName", "Ana");
     ASSERT_TRUE(app->loadFirstScene());
     ASSERT_TRUE(runUntil([&] { return scene() == "MainMenu"; }, 30));
     if (!dl::findObjectOfType(*dl::Registry::get().find("AdsManager"), true)) GTEST_SKIP() << "this build has no ads coordinator";

@@ -43,6 +43,7 @@ TEST_F(GameTest, FirstStartAsksForANameAndLaterStartsOpenOnTheMenuWithIt) {
 
 TEST_F(GameTest, QuittingThroughTheExitPanelAsksForTheNameAgainOnTheNextStart) {
     dl::Prefs::setInt("FirstTime", 0);
+    dl::Prefs::setString("PlayerName", "Ana");
     load("MainMenu");
     ASSERT_TRUE(press("MenuCanvas/Menu_Panel/Exit"));
     EXPECT_TRUE(shown("MenuCanvas/Exit_Panel"));
@@ -61,6 +62,24 @@ TEST_F(GameTest, QuittingThroughTheExitPanelAsksForTheNameAgainOnTheNextStart) {
     load("MainMenu");
     EXPECT_TRUE(shown(kNamePanel));
     EXPECT_EQ(getInt("FirstTime", -1), 0);
+}
+
+// A first start left before the name panel was answered (the connection gone, the window closed)
+// has "FirstTime" written but no name: the next start still asks for one.
+TEST_F(GameTest, AStartWithNoNameYetAsksForOneWhateverFirstTimeSays) {
+    for (bool emptyText : {false, true}) {
+        SCOPED_TRACE(emptyText ? "an empty name stored" : "no name stored");
+        dl::Prefs::setInt("FirstTime", 0);
+        if (emptyText) dl::Prefs::setString("PlayerName", "");
+        else dl::Prefs::store().deleteKey("PlayerName");
+        load("MainMenu");
+        EXPECT_TRUE(shown(kNamePanel));
+        EXPECT_FALSE(shown(kMenuPanel));
+        EXPECT_EQ(getInt("FirstTime", -1), 0);
+        ASSERT_TRUE(press("MenuCanvas/PlayerName_Panel/Guest"));
+        EXPECT_EQ(get<dl::Text>("MenuCanvas/Menu_Panel/Profile/Name")->text, "Guest");
+        restart();
+    }
 }
 
 TEST_F(GameTest, AnEmptyNameStoresPlayerKeepsThePanelAndFlashesTheHintForTwoSeconds) {
@@ -201,6 +220,7 @@ TEST_F(MenuTest, ArenaGroundChoiceSetsTheSharedTextureAndStoresTheEnvironment) {
 
 TEST_F(GameTest, BestTimesShowNotAvailableOrTwoDecimalsFromTheirOwnKeys) {
     dl::Prefs::setInt("FirstTime", 0);
+    dl::Prefs::setString("PlayerName", "Ana");
     load("MainMenu");
     frames(1);
     for (int e = 0; e < 3; ++e) EXPECT_EQ(ui()->m_BestTimeText[static_cast<size_t>(e)]->text, "Best Time: N/A");
