@@ -1,17 +1,7 @@
 #include "loading/TimedLoadingScreen.h"
 
-#include <charconv>
-
 #include "platform/Debug.h"
-
-namespace {
-// The shortest text that reads back as the same float: 5 → "5", 2.5 → "2.5".
-std::string shortest(float v) {
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr);
-}
-}  // namespace
+#include "platform/DecimalText.h"
 
 void TimedLoadingScreen::showProgress(float value) {
     if (auto* s = loadingSlider.get()) s->setValue(value);
@@ -61,7 +51,7 @@ void TimedLoadingScreen::RestartLoading(float newTimer) {
     loadingTween.kill();
     float from = loadingSlider ? loadingSlider->value() : 0;
     startTimer(from, newTimer);
-    dl::Debug::log("Loading Restarted" + shortest(newTimer));
+    dl::Debug::log("Loading Restarted" + dl::decimalText(newTimer));
 }
 
 void TimedLoadingScreen::LoadSceneManually() {

@@ -1,11 +1,11 @@
 #include "menu/BikeSelection.h"
 
 #include <algorithm>
-#include <charconv>
 #include <string>
 
 #include "core/FirebaseInit.h"
 #include "core/PrefKeys.h"
+#include "platform/DecimalText.h"
 #include "platform/Prefs.h"
 #include "platform/Time.h"
 
@@ -37,8 +37,8 @@ DL_DESCRIBE(BikeSelection, dl::Component) {
         .field("LockIcon", &BikeSelection::LockIcon)
         .field("Next", &BikeSelection::Next)
         .field("Prev", &BikeSelection::Prev)
-        .field("notEnoughCoins", &BikeSelection::notEnoughCoins)
-        .field("notEnoughCoinsSeconds", &BikeSelection::notEnoughCoinsSeconds)
+        .field("priceColor", &BikeSelection::priceColor)
+        .field("priceOutOfReachColor", &BikeSelection::priceOutOfReachColor)
         .op("OnClickNext", &BikeSelection::OnClickNext)
         .op("OnClickPrevious", &BikeSelection::OnClickPrevious)
         .op("OnClickBuy", &BikeSelection::OnClickBuy)
@@ -53,12 +53,7 @@ void setActive(const dl::Ref<dl::GameObject>& g, bool on) {
     if (auto* o = g.get()) o->setActive(on);
 }
 
-// A stat as the garage writes it: the shortest decimal that reads back as the same float, then "%".
-std::string percent(float v) {
-    char buf[32];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    return std::string(buf, r.ptr) + "%";
-}
+std::string percent(float v) { return dl::decimalText(v) + "%"; }
 
 void approach(const dl::Ref<dl::Image>& bar, float stat, float t) {
     if (auto* img = bar.get()) img->fillAmount += (stat / 100.0f - img->fillAmount) * t;
@@ -114,16 +109,10 @@ void BikeSelection::update() {
         approach(Nitro_Img, b->Nitro, t);
     }
     UpdatePercentageText();
-    if (notEnoughCoinsLeft_ > 0) {
-        notEnoughCoinsLeft_ -= dl::Time::unscaledDeltaTime();
-        if (notEnoughCoinsLeft_ <= 0) hideNotEnoughCoins();
-    }
+    showPriceReach();
 }
 
-void BikeSelection::onDisable() {
-    stopRotation();
-    hideNotEnoughCoins();
-}
+void BikeSelection::onDisable() { stopRotation(); }
 
 // ---- display ---------------------------------------------------------------------------------
 
@@ -140,6 +129,13 @@ void BikeSelection::showBike() {
 void BikeSelection::showPrice() {
     if (const BikeInfor* b = shown())
         if (auto* t = Price.get()) t->text = std::to_string(b->Price);
+    showPriceReach();
+}
+
+void BikeSelection::showPriceReach() {
+    // Follows the balance, which coins granted or spent anywhere change.
+    if (const BikeInfor* b = shown())
+        if (auto* t = Price.get()) t->color = Coins < b->Price ? priceOutOfReachColor : priceColor;
 }
 
 void BikeSelection::UpdatePercentageText() {
@@ -172,13 +168,7 @@ void BikeSelection::BikeStatus() {
 
 // ---- browsing, buying, selecting ---------------------------------------------------------------
 
-void BikeSelection::hideNotEnoughCoins() {
-    notEnoughCoinsLeft_ = 0;
-    setActive(notEnoughCoins, false);
-}
-
 void BikeSelection::OnClickNext() {
-    hideNotEnoughCoins();
     if (current_Bike < static_cast<int>(bikeData.size()) - 1) ++current_Bike;
     showBike();
     RotateTweenBike();
@@ -188,7 +178,6 @@ void BikeSelection::OnClickNext() {
 }
 
 void BikeSelection::OnClickPrevious() {
-    hideNotEnoughCoins();
     if (current_Bike > 0) --current_Bike;
     showBike();
     RotateTweenBike();
@@ -200,14 +189,8 @@ void BikeSelection::OnClickPrevious() {
 void BikeSelection::OnClickBuy() {
     const BikeInfor* b = shown();
     if (!b) return;
-    if (prefs::getInt(Keys::Coin) < b->Price) {
-        // Refused, and the player is told why; nothing else changes.
-        if (notEnoughCoins) {
-            notEnoughCoins->setActive(true);
-            notEnoughCoinsLeft_ = std::max(notEnoughCoinsSeconds, 0.01f);
-        }
-        return;
-    }
+    // Refused without a word: the muted price tag has already said it.
+    if (prefs::getInt(Keys::Coin) < b->Price) return;
     dl::Prefs::setInt(prefs::bikeKey(current_Bike), 1);
     BikeStatus();
     DeleteCoin(b->Price);

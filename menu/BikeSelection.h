@@ -21,10 +21,11 @@ public:
     dl::Ref<dl::GameObject> Select_Button, Buy_Button, LockIcon;
     dl::Ref<dl::Button> Next, Prev;
     dl::TweenHandle rotationTween;
-    // Shown for a moment when BUY is pressed with too few coins, so the press is never met with
-    // nothing; counted in real time, so it also goes while a rewarded ad holds the clock.
-    dl::Ref<dl::GameObject> notEnoughCoins;
-    float notEnoughCoinsSeconds = 2;
+    // The price tag's look: its own colour while the balance reaches the price, a muted one while
+    // it does not, so a player sees a bike is out of reach before pressing BUY (which then does
+    // nothing at all).
+    dl::Color priceColor{1, 0.85f, 0.3f, 1};
+    dl::Color priceOutOfReachColor{0.55f, 0.55f, 0.55f, 1};
 
     void OnClickNext();
     void OnClickPrevious();
@@ -45,7 +46,6 @@ private:
     void showBike();
     void showPrice();
     void showCoins();
+    void showPriceReach();
     void stopRotation();
-    void hideNotEnoughCoins();
-    float notEnoughCoinsLeft_ = 0;
 };

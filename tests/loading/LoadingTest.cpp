@@ -146,6 +146,18 @@ TEST_F(LoadingTest, RestartLoadingRunsOnFromTheBarsValueAndLogsTheDuration) {
     EXPECT_EQ(scene(), "To");
 }
 
+TEST_F(LoadingTest, RestartLoadingWritesItsDurationAsAPlainDecimalHoweverSmallOrLarge) {
+    buildSplash();
+    frames(1);
+    // The shortest decimal that reads back as the same float, never in exponent form.
+    const std::pair<float, const char*> cases[] = {
+        {0.0001f, "0.0001"}, {0.00002f, "0.00002"}, {1e7f, "10000000"}, {3.0f, "3"}, {0.1f, "0.1"}};
+    for (auto [timer, text] : cases) {
+        splash->RestartLoading(timer);
+        EXPECT_TRUE(logged(std::string("Loading Restarted") + text)) << text;
+    }
+}
+
 TEST_F(LoadingTest, SplashPercentageRoundsHalvesToEven) {
     buildSplash();
     for (auto [value, text] : std::vector<std::pair<float, std::string>>{{0.125f, "12%"}, {0.375f, "38%"}, {0.4f, "40%"}, {1, "100%"}}) {

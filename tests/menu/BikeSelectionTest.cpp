@@ -151,6 +151,10 @@ TEST_F(GarageTest, StatBarsApproachTheirStatsAndTextsShowThem) {
     seconds(5);
     EXPECT_NEAR(get<dl::Image>(at("BrakingRow/Bar/Fill"))->fillAmount, 1.0f, 1e-4);
     EXPECT_EQ(get<dl::Text>(at("BrakingRow/Percent"))->text, "100%");
+    // However small, a stat reads as a plain decimal.
+    garage->bikeData[1].Nitro = 0.0001f;
+    frames(1);
+    EXPECT_EQ(get<dl::Text>(at("NitroRow/Percent"))->text, "0.0001%");
 }
 
 TEST_F(GarageTest, SelectStoresTheBikeLogsAndPutsTheModelBack) {

@@ -1,13 +1,14 @@
 // What a player sees of the menu's panels, at 1280×720 and 1920×1080 with a banner strip along the
 // bottom (and 1280×720 without one): the daily calendar's days, pictures and amounts clear of each
-// other and of the status line; the garage's controls, lock, price and "Not enough coins" clear of
-// the turning bike; and a picture of the settings panel whose slider fill ends at its knob.
+// other and of the status line; the garage's controls, lock and price clear of the turning bike, and
+// a price out of reach told apart by its look; and a picture of the settings panel whose slider fill ends at its knob.
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "engine/core/Engine.h"
@@ -129,15 +130,14 @@ TEST_F(MenuScreensTest, TheDailyPanelsDaysReadAboveTheirPicturesAndClearOfEachOt
     }
 }
 
-TEST_F(MenuScreensTest, TheGaragesControlsLockPriceAndMessageStayClearOfTheTurningBike) {
+TEST_F(MenuScreensTest, TheGaragesControlsLockAndPriceStayClearOfTheTurningBike) {
     dl::Prefs::setInt("coin", 10);
     openMenu();
     ASSERT_TRUE(press("MenuCanvas/Menu_Panel/Play"));
     frames(90);
     ASSERT_TRUE(press("MenuCanvas/Bike_Select/Next"));  // a locked bike: lock and price shown
-    ASSERT_TRUE(press("MenuCanvas/Bike_Select/Buy"));    // too few coins: the message too
     const std::string garage = "MenuCanvas/Bike_Select/";
-    for (const char* shownPart : {"LockIcon", "PriceDisplay", "NotEnoughCoins"}) ASSERT_TRUE(shown(garage + shownPart)) << shownPart;
+    for (const char* shownPart : {"LockIcon", "PriceDisplay"}) ASSERT_TRUE(shown(garage + shownPart)) << shownPart;
     for (const Screen& s : kScreens) {
         SCOPED_TRACE(std::to_string(s.w) + "x" + std::to_string(s.h));
         layOut(s);
@@ -145,7 +145,7 @@ TEST_F(MenuScreensTest, TheGaragesControlsLockPriceAndMessageStayClearOfTheTurni
         UiRect bike = bikeArea(s);
         ASSERT_TRUE(overlaps(bike, screen)) << "the bike is in view: " << str(bike);
         std::vector<UiRect> parts;
-        for (const char* part : {"LockIcon", "PriceDisplay", "NotEnoughCoins", "Buy", "Prev", "Next"}) {
+        for (const char* part : {"LockIcon", "PriceDisplay", "Buy", "Prev", "Next"}) {
             UiRect r = rect(garage + part);
             EXPECT_TRUE(inside(screen, r)) << part << " " << str(r);
             EXPECT_FALSE(overlaps(r, bike)) << part << " " << str(r) << " over the bike " << str(bike);
@@ -155,40 +155,48 @@ TEST_F(MenuScreensTest, TheGaragesControlsLockPriceAndMessageStayClearOfTheTurni
     }
 }
 
-TEST_F(MenuScreensTest, BuyingWithTooFewCoinsSaysSoForAMomentAndChangesNothing) {
+TEST_F(MenuScreensTest, APriceOutOfReachIsMutedBeforeThePressAndBuyingThenDoesNothingAtAll) {
     dl::Prefs::setInt("coin", 999);
     openMenu();
     ASSERT_TRUE(press("MenuCanvas/Menu_Panel/Play"));
     frames(1);
-    const std::string message = "MenuCanvas/Bike_Select/NotEnoughCoins";
-    EXPECT_FALSE(shown(message));
-    ASSERT_TRUE(press("MenuCanvas/Bike_Select/Next"));
-    ASSERT_TRUE(press("MenuCanvas/Bike_Select/Buy"));
-    EXPECT_TRUE(shown(message));
-    EXPECT_EQ(get<dl::Text>(message + "/Label")->text, "Not enough coins");
+    const std::string garage = "MenuCanvas/Bike_Select";
+    auto* garageComponent = component<BikeSelection>();
+    auto* price = get<dl::Text>(garage + "/PriceDisplay/Price");
+    ASSERT_TRUE(press(garage + "/Next"));  // 1000 coins, one short
+    frames(1);
+    const dl::Color muted = price->color;
+    EXPECT_EQ(muted, garageComponent->priceOutOfReachColor);
+    EXPECT_GE(std::fabs(luminance(muted) - luminance(garageComponent->priceColor)), 0.1f) << "told apart at a glance";
+    EXPECT_LT(std::max({muted.r, muted.g, muted.b}) - std::min({muted.r, muted.g, muted.b}), 0.1f) << "no colour of its own";
+
+    // The press is refused silently: no message, no change anywhere in the garage.
+    std::function<std::string(const dl::GameObject&)> snapshot = [&](const dl::GameObject& g) {
+        std::string s = g.name + (g.activeSelf() ? "+" : "-");
+        for (const dl::GameObject* c : g.children()) s += " " + snapshot(*c);
+        return s;
+    };
+    const std::string before = snapshot(*find(garage));
+    const uint64_t logLines = engine().log().size();
+    ASSERT_TRUE(press(garage + "/Buy"));
+    frames(1);
+    EXPECT_EQ(snapshot(*find(garage)), before);
+    EXPECT_EQ(engine().log().size(), logLines);
     EXPECT_EQ(dl::Prefs::getInt("coin"), 999);
     EXPECT_EQ(dl::Prefs::getInt("bike1", 0), 0);
-    // Real time counts it down, so a held clock (a rewarded ad loading) does not keep it up.
-    dl::Time::setTimeScale(0);
-    seconds(1.9);
-    EXPECT_TRUE(shown(message));
-    seconds(0.2);
-    EXPECT_FALSE(shown(message));
-    dl::Time::setTimeScale(1);
-    // Pressed again it shows again; browsing away or leaving the garage takes it down at once.
-    ASSERT_TRUE(press("MenuCanvas/Bike_Select/Buy"));
-    EXPECT_TRUE(shown(message));
-    ASSERT_TRUE(press("MenuCanvas/Bike_Select/Next"));
-    EXPECT_FALSE(shown(message));
-    ASSERT_TRUE(press("MenuCanvas/Bike_Select/Buy"));
-    ASSERT_TRUE(press("MenuCanvas/Bike_Select/Back"));
-    EXPECT_FALSE(shown(message));
-    // With the coins, the bike is bought and nothing is said.
-    dl::Prefs::setInt("coin", component<BikeSelection>()->bikeData[2].Price);
-    ASSERT_TRUE(press("MenuCanvas/Menu_Panel/Play"));
-    ASSERT_TRUE(press("MenuCanvas/Bike_Select/Buy"));
-    EXPECT_EQ(dl::Prefs::getInt("bike2", 0), 1);
-    EXPECT_FALSE(shown(message));
+    EXPECT_EQ(price->color, muted);
+
+    // The tag follows the balance wherever the coins come from, and back again.
+    dl::Prefs::setInt("coin", 1000);
+    frames(1);
+    EXPECT_EQ(price->color, garageComponent->priceColor);
+    ASSERT_TRUE(press(garage + "/Next"));  // 2500
+    EXPECT_EQ(price->color, garageComponent->priceOutOfReachColor) << "at once on browsing";
+    ASSERT_TRUE(press(garage + "/Prev"));
+    EXPECT_EQ(price->color, garageComponent->priceColor);
+    ASSERT_TRUE(press(garage + "/Buy"));
+    EXPECT_EQ(dl::Prefs::getInt("bike1", 0), 1);
+    EXPECT_EQ(dl::Prefs::getInt("coin"), 0);
 }
 
 TEST_F(MenuScreensTest, TheSettingsKnobsAtTheirEndsStayClearOfTheMuteToggles) {
