@@ -7,12 +7,18 @@
 #include "core/FirebaseInit.h"
 #include "core/PrefKeys.h"
 #include "menu/CountdownPanel.h"
+#include "menu/WebAddress.h"
 #include "platform/Debug.h"
 #include "platform/Device.h"
 #include "platform/Prefs.h"
 #include "platform/Rendering.h"
 
 GameModes UI_Manager::Mode = RaceMode;
+#ifdef DL_HOMEPAGE
+std::string UI_Manager::homepage = DL_HOMEPAGE;
+#else
+std::string UI_Manager::homepage;
+#endif
 
 DL_DESCRIBE(UI_Manager, dl::Component) {
     d.field("All_Panel", &UI_Manager::All_Panel)
@@ -35,6 +41,8 @@ DL_DESCRIBE(UI_Manager, dl::Component) {
         .field("privacyPolicyUrl", &UI_Manager::privacyPolicyUrl)
         .field("developerPageUrl", &UI_Manager::developerPageUrl)
         .field("storePageUrl", &UI_Manager::storePageUrl)
+        .field("moreGamesButton", &UI_Manager::moreGamesButton)
+        .field("rateUsButton", &UI_Manager::rateUsButton)
         .op("OnClickLogin", &UI_Manager::OnClickLogin)
         .op("OnClickGuest", &UI_Manager::OnClickGuest)
         .op("OnClickProfile", &UI_Manager::OnClickProfile)
@@ -96,6 +104,7 @@ void UI_Manager::start() {
     }
     FirebaseInit::FirebaseLogEvent("menu_screen");
     showBestTimes();
+    showLinks();
     if (AdsManager* ads = AdsManager::Instance.get())
         if (BannerManager* banners = ads->bannerManager.get()) banners->RequestBannerAd();
 }
@@ -208,8 +217,28 @@ void UI_Manager::OnClickDailyReward() {
 }
 
 void UI_Manager::OnClickPrivacy() { dl::Device::openUrl(privacyPolicyUrl); }
-void UI_Manager::OnClickMore() { dl::Device::openUrl(developerPageUrl); }
-void UI_Manager::OnClickRateUs() { dl::Device::openUrl(storePageUrl); }
+
+std::string UI_Manager::linkAddress(const std::string& configured) const {
+    if (isRealWebAddress(configured)) return configured;
+    return isRealWebAddress(homepage) ? homepage : std::string{};
+}
+
+void UI_Manager::showLinks() {
+    setActive(moreGamesButton, !linkAddress(developerPageUrl).empty());
+    setActive(rateUsButton, !linkAddress(storePageUrl).empty());
+}
+
+void UI_Manager::OnClickMore() {
+    std::string url = linkAddress(developerPageUrl);
+    if (url.empty()) dl::Debug::log("More games: no web address configured");
+    else dl::Device::openUrl(url);
+}
+
+void UI_Manager::OnClickRateUs() {
+    std::string url = linkAddress(storePageUrl);
+    if (url.empty()) dl::Debug::log("Rate us: no web address configured");
+    else dl::Device::openUrl(url);
+}
 
 void UI_Manager::CurrentAmount() {
     if (auto* t = Coin_Text.get()) t->text = std::to_string(prefs::getInt(Keys::Coin));

@@ -36,10 +36,15 @@ public:
     // The shared material of the arena ground (by name) and one ground texture per environment.
     std::string m_MaterialArenaGround;
     std::vector<std::string> m_TexArenaGround;
-    // The link settings.
+    // The link settings. MORE GAMES and RATE US fall back on the project's own address, and a
+    // link with no real address to open is not shown at all.
     std::string privacyPolicyUrl;
     std::string developerPageUrl;
     std::string storePageUrl;
+    dl::Ref<dl::GameObject> moreGamesButton;
+    dl::Ref<dl::GameObject> rateUsButton;
+    // The project's web address the build was configured with (-DDL_HOMEPAGE).
+    static std::string homepage;
 
     static constexpr int kNameLength = 10;
 
@@ -77,5 +82,8 @@ private:
     void showCoins();
     void showBestTimes();
     void showStoredName();
+    void showLinks();
+    // The address a link opens: its own when real, else the project's when real, else none.
+    std::string linkAddress(const std::string& configured) const;
     void showPanel(size_t index, bool on);
 };

@@ -254,13 +254,50 @@ TEST_F(MenuTest, FrameRateTargetFollowsTheQualityLevel) {
     }
 }
 
-TEST_F(MenuTest, LinkButtonsOpenTheProjectPagesInTheBrowser) {
+TEST_F(MenuTest, ALinkIsShownOnlyWithARealAddressToOpenItsOwnOrTheProjects) {
+    // The bundled menu names no page for MORE GAMES or RATE US, and the build's default project
+    // address is a placeholder: neither link is offered, the privacy page is.
     openMenu();
-    for (const char* b : {"Privacy", "More", "RateUs"}) ASSERT_TRUE(press(std::string("MenuCanvas/Menu_Panel/") + b));
+    EXPECT_TRUE(shown("MenuCanvas/Menu_Panel/Privacy"));
+    EXPECT_FALSE(shown("MenuCanvas/Menu_Panel/More"));
+    EXPECT_FALSE(shown("MenuCanvas/Menu_Panel/RateUs"));
+    ASSERT_TRUE(press("MenuCanvas/Menu_Panel/Privacy"));
     EXPECT_TRUE(logged("Open URL: " + ui()->privacyPolicyUrl));
-    EXPECT_TRUE(logged("Open URL: " + ui()->developerPageUrl));
-    EXPECT_TRUE(logged("Open URL: " + ui()->storePageUrl));
-    for (auto* url : {&ui()->privacyPolicyUrl, &ui()->developerPageUrl, &ui()->storePageUrl}) EXPECT_EQ(url->rfind("https://", 0), 0u);
+
+    struct Case {
+        const char *page, *homepage, *opens;  // opens: empty when the link is not shown
+    };
+    const Case cases[] = {
+        {"", "https://dustline.invalid", ""},
+        {"https://dustline.example.org/games", "", ""},
+        {"https://www.example.com/x", "http://localhost:8080", ""},
+        {"ftp://dustline.org/games", "https://dust", ""},
+        {"", "https://dustline.org", "https://dustline.org"},
+        {"https://dustline.example.org/rate", "https://dustline.org", "https://dustline.org"},
+        {"https://games.dustline.org/all", "https://dustline.org", "https://games.dustline.org/all"},
+        {"http://dustline.test/", "https://dustline.org/", "https://dustline.org/"},
+    };
+    const std::string saved = UI_Manager::homepage;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.page) + " / " + c.homepage);
+        UI_Manager::homepage = c.homepage;
+        load("MainMenu");
+        ui()->developerPageUrl = ui()->storePageUrl = c.page;
+        frames(1);
+        bool offered = *c.opens != 0;
+        for (const char* link : {"More", "RateUs"}) {
+            EXPECT_EQ(shown(std::string("MenuCanvas/Menu_Panel/") + link), offered) << link;
+            if (offered) EXPECT_TRUE(press(std::string("MenuCanvas/Menu_Panel/") + link)) << link;
+        }
+        if (offered) EXPECT_TRUE(logged(std::string("Open URL: ") + c.opens));
+    }
+    // Called with no address (a script, a stale binding), a link only says so.
+    UI_Manager::homepage = "";
+    ui()->storePageUrl = "https://example.org/rate";
+    ui()->OnClickRateUs();
+    EXPECT_TRUE(logged("Rate us: no web address configured"));
+    EXPECT_FALSE(logged("Open URL: https://example.org/rate"));
+    UI_Manager::homepage = saved;
 }
 
 // ---- slide-in panels ------------------------------------------------------------------------
