@@ -141,7 +141,23 @@ dl::Routine AdsManager::connectivityWatch() {
     }
 }
 
-void AdsManager::CheckInternetAgain() { startRoutine(retryConnection()); }
+void AdsManager::CheckInternetAgain() { retry_ = startRoutine(retryConnection()); }
+
+void AdsManager::PlayOffline() {
+    dl::Prefs::setInt(Keys::OfflinePlay, 1);
+    dl::Prefs::save();
+    SetOfflinePlay(true);
+    // A retry still waiting on its probe must not bring the panel back.
+    if (retry_) stopRoutine(retry_);
+    retry_ = 0;
+    setActive(RetryPanel, false);
+    setActive(ResoponseWaitPopUp, false);
+    if (noInternet) {
+        dl::Time::setTimeScale(currentTimescale);
+        noInternet = false;
+    }
+    dl::Debug::log("Playing offline: offline play is on in the settings");
+}
 
 dl::Routine AdsManager::retryConnection() {
     setActive(RetryPanel, false);
@@ -218,5 +234,6 @@ DL_DESCRIBE(AdsManager, dl::Component) {
         .op("WelcomeBack", &AdsManager::WelcomeBack)
         .field("offlinePlay", &AdsManager::offlinePlay)
         .op("CheckInternetAgain", &AdsManager::CheckInternetAgain)
-        .op("SetOfflinePlay", &AdsManager::SetOfflinePlay);
+        .op("SetOfflinePlay", &AdsManager::SetOfflinePlay)
+        .op("PlayOffline", &AdsManager::PlayOffline);
 }

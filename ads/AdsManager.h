@@ -49,6 +49,9 @@ public:
     // off, it runs again unless the game was started without one (--offline).
     void SetOfflinePlay(bool on);
     bool offlinePlay = false;
+    // The no-internet panel's way on without a connection: offline play turned on and stored, as
+    // in the settings, and the panel closed with the game running again as a successful retry leaves it.
+    void PlayOffline();
 
     void awake() override;
     void start() override;
@@ -62,5 +65,6 @@ private:
     void onAdsStarted();
     void startWatch();
     dl::RoutineId watch_ = 0;
+    dl::RoutineId retry_ = 0;
     bool watching_ = false;
 };

@@ -226,6 +226,9 @@ void GameSettings::update() {
         setFlag(Keys::Fullscreen, full);
         showDisplay();
     }
+    // Offline play can be turned on from the no-internet panel too: the toggle follows it.
+    if (AdsManager* ads = AdsManager::Instance.get())
+        if (offlineToggle && offlineToggle->isOn() != ads->offlinePlay) offlineToggle->setIsOnWithoutNotify(ads->offlinePlay);
     if (waitingFor < 0) return;
     dl::RideControls& c = dl::Controls::current();
     dl::Key k = dl::Key::None;

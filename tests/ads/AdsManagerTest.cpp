@@ -1,6 +1,7 @@
 // The coordinator: one Instance that survives loads, the connectivity watch and its retry (on the
 // simulated network and against a real server on 127.0.0.1), leaving and returning to the app.
 #include "ads/AdsFixture.h"
+#include "platform/Prefs.h"
 #include "services/CurlHttp.h"
 #include "services/LocalHttpServer.h"
 
@@ -83,6 +84,28 @@ TEST_F(AdsManagerTest, RetryShowsTheWaitPopUpAndRestoresTheSavedTimeScaleOnSucce
     EXPECT_FALSE(ads().RetryPanel->activeSelf());
     EXPECT_FALSE(ads().ResoponseWaitPopUp->activeSelf());
     EXPECT_FALSE(ads().noInternet);
+    EXPECT_FLOAT_EQ(Time::timeScale(), 0.5f);
+}
+
+TEST_F(AdsManagerTest, PlayOfflineStoresOfflinePlayClosesThePanelAndTheWatchStaysQuiet) {
+    withoutSplashAd();
+    startUp();
+    frames(10);
+    Time::setTimeScale(0.5f);
+    settings->networkUp = false;
+    ASSERT_TRUE(until([&] { return ads().noInternet; }, 6 * 60));
+    auto* button = ads().RetryPanel->findChild("PlayOffline");
+    ASSERT_NE(button, nullptr);
+    ASSERT_TRUE(button->getComponent<Button>()->click());
+    EXPECT_EQ(Prefs::getInt("OfflinePlay", 0), 1);
+    EXPECT_TRUE(ads().offlinePlay);
+    EXPECT_FALSE(ads().RetryPanel->activeSelf());
+    EXPECT_FALSE(ads().noInternet);
+    EXPECT_FLOAT_EQ(Time::timeScale(), 0.5f);
+    // The watch has stopped: no probe fails and the panel stays down, the network down as it was.
+    seconds(12);
+    EXPECT_EQ(count("Brellin Network not working"), 1);
+    EXPECT_FALSE(ads().RetryPanel->activeSelf());
     EXPECT_FLOAT_EQ(Time::timeScale(), 0.5f);
 }
 

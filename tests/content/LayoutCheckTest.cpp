@@ -278,6 +278,16 @@ TEST_F(LayoutCheck, AdPanels) {
 }
 
 TEST_F(LayoutCheck, RaceScenePanels) {
+    ASSERT_TRUE(runUntil([&] { return !shown("AdsManager/NoInternetPanel") && !shown("AdsManager/ResponseWaitPopUp"); }, 5));
+
+    // Over the name panel, as a first start without a connection meets it.
+    ui().OnClickProfile();
+    settle();
+    ASSERT_TRUE(shown("MenuCanvas/PlayerName_Panel"));
+    app->localServices().setNetwork(false);
+    ASSERT_TRUE(runUntil([&] { return shown("AdsManager/NoInternetPanel"); }, 12));
+    settle();
+    look("no internet over the name panel");
     openMenu();
     const char* modes[] = {"", "race", "stunt", "arena", "challenge"};
     for (int mode = 1; mode <= 4; ++mode) {

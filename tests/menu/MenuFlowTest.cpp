@@ -5,6 +5,7 @@
 #include "menu/MenuFixture.h"
 #include "platform/Prefs.h"
 #include "platform/SceneManager.h"
+#include "services/LocalServices.h"
 
 namespace menutest {
 namespace {
@@ -60,6 +61,30 @@ TEST_F(MenuFlowTest, FromTheSplashThroughTheMenuIntoTheRace) {
         seconds(12);
         EXPECT_EQ(scene(), "MainMenu");
     }
+}
+
+// Offline play chosen on the no-internet panel over the name panel of a first start is what the
+// settings, already set up by then, show.
+TEST_F(MenuFlowTest, PlayOfflineOnTheNoInternetPanelIsTheSettingsOfflinePlay) {
+    ASSERT_TRUE(app->loadFirstScene());
+    ASSERT_TRUE(runUntil([&] { return scene() == "MainMenu"; }, 30));
+    frames(1);
+    ASSERT_TRUE(shown("MenuCanvas/PlayerName_Panel"));
+    app->localServices().setNetwork(false);
+    dl::GameObject* offline = nullptr;
+    ASSERT_TRUE(runUntil([&] {
+        for (dl::GameObject* r : engine().world().persistentRoots())
+            if (r->name == "AdsManager")
+                if (dl::GameObject* p = r->findChild("NoInternetPanel"); p && p->activeInHierarchy()) offline = p->findChild("PlayOffline");
+        return offline != nullptr;
+    }, 12));
+    ASSERT_TRUE(offline->getComponent<dl::Button>()->click());
+    ASSERT_TRUE(press("MenuCanvas/PlayerName_Panel/Guest"));
+    ASSERT_TRUE(press("MenuCanvas/Menu_Panel/Settings"));
+    ASSERT_TRUE(press("MenuCanvas/Setting_Panel/OnlineTab"));
+    frames(1);
+    EXPECT_TRUE(get<dl::Toggle>("MenuCanvas/Setting_Panel/OnlinePage/OfflinePlay")->isOn());
+    EXPECT_EQ(dl::Prefs::getInt("OfflinePlay"), 1);
 }
 
 TEST_F(MenuFlowTest, RewardedAdsDoubleTheDailyPrizeAndPayFreeCoins) {
