@@ -33,6 +33,14 @@ void onFatalSignal(int sig, siginfo_t* info, void*) {
     if (!info || info->si_code <= 0) raise(sig);
 }
 
+// A sanitizer that finds a fault ends the program itself, by _exit and not by a signal, once its
+// report is out; it calls this hook first, so the waiting lines still reach the file.
+extern "C" void __sanitizer_set_death_callback(void (*callback)(void)) __attribute__((weak));
+
+void onSanitizerDeath() {
+    if (Log* l = g_crashLog.exchange(nullptr)) writeOnCrash(*l);
+}
+
 void installCrashHandlers() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -41,6 +49,7 @@ void installCrashHandlers() {
         sa.sa_flags = SA_SIGINFO;
         sigemptyset(&sa.sa_mask);
         for (size_t i = 0; i < std::size(kFatalSignals); ++i) sigaction(kFatalSignals[i], &sa, &g_previous[i]);
+        if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(&onSanitizerDeath);
         std::atexit([] {
             if (Log* l = g_crashLog.load()) l->flush();
         });
@@ -99,6 +108,8 @@ void Log::setFile(const std::filesystem::path& p) {
 void Log::append(std::string_view a, std::string_view b) {
     if (pendingBytes_ == 0) pendingSince_ = std::chrono::steady_clock::now();
     for (std::string_view part : {a, b, std::string_view("\n")}) {
+        // An empty view may hold no pointer at all, which memcpy must not be given.
+        if (part.empty()) continue;
         if (pendingBytes_ + part.size() > kPendingCap) {
             flushLocked();
             if (part.size() > kPendingCap) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <thread>
 
+#include <sys/mman.h>
+
 #include "engine/core/Log.h"
 #include "support/TempDir.h"
 
@@ -149,7 +151,11 @@ TEST(LogTest, LinesReachTheFileInBatchesAndAllOfThemOnACrash) {
     }
     EXPECT_EQ(fileText(file), "Player is on ground!\nwarning: at once\nlater\non closing\n");
 
-    // A crash, by a fault or by abort, still leaves every line in the file.
+    // A crash, by a fault or by abort, still leaves every line in the file. The fault is a store
+    // to a page that cannot be written: a store to null is undefined behaviour that the sanitizer
+    // build stops before it faults, ending the program without a signal, where no log can follow.
+    void* locked = mmap(nullptr, 4096, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(locked, MAP_FAILED);
     for (int sig : {SIGSEGV, SIGABRT}) {
         EXPECT_DEATH(
             {
@@ -158,7 +164,7 @@ TEST(LogTest, LinesReachTheFileInBatchesAndAllOfThemOnACrash) {
                 log.setFile(file);
                 for (int i = 0; i < 3; ++i) log.write(Severity::Info, "before the crash " + std::to_string(i));
                 if (sig == SIGABRT) std::abort();
-                *static_cast<volatile int*>(nullptr) = 1;
+                *static_cast<volatile int*>(locked) = 1;
             },
             "");
         EXPECT_EQ(fileText(file), "before the crash 0\nbefore the crash 1\nbefore the crash 2\n") << sig;
