@@ -74,7 +74,11 @@ bool open(const Kind& kind, const uint8_t* data, size_t size, Reader& r, std::st
     r = Reader{data, size - kChecksum, kFixedHeader};
     version = r.str();
     if (r.ok && version != DL_VERSION) {
-        error = word + " recorded by Dustline " + version + ", this is Dustline " DL_VERSION;
+        // The version is the file's own text: one short line of it, whatever the file holds.
+        std::string shown = version.substr(0, 40);
+        for (char& c : shown)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+        error = word + " recorded by Dustline " + shown + (version.size() > 40 ? "..." : "") + ", this is Dustline " DL_VERSION;
         return false;
     }
     return true;

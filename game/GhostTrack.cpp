@@ -13,6 +13,8 @@ namespace {
 
 constexpr checked::Kind kKind{{'D', 'L', 'G', 'H'}, kFormat, "ghost"};
 constexpr size_t kSampleBytes = 8 * 4;
+// Seconds and metres beyond anything a run holds: a value past them is damage.
+constexpr float kFarthest = 1e5f;
 
 using checked::Reader;
 using checked::Writer;
@@ -67,15 +69,23 @@ bool decode(const uint8_t* data, size_t size, Track& out, std::string& error) {
     t.level = r.i32();
     t.time = r.f32();
     t.splits.resize(r.count(4));
-    for (float& v : t.splits) v = r.f32();
+    for (float& v : t.splits) {
+        v = r.f32();
+        if (!std::isfinite(v)) r.ok = false;
+    }
     t.samples.resize(r.count(kSampleBytes));
     float last = -INFINITY;
     for (Sample& s : t.samples) {
         s.t = r.f32();
         s.position = {r.f32(), r.f32(), r.f32()};
         s.rotation = Quat{r.f32(), r.f32(), r.f32(), r.f32()};
-        // Out of order or not a number: not a line that can be followed.
-        if (!(s.t >= last)) r.ok = false;
+        // Out of order, not a number, far off any ground or not a rotation: not a line that can
+        // be followed (a shared file may hold anything).
+        if (!(s.t >= last) || !(std::fabs(s.t) <= kFarthest)) r.ok = false;
+        for (float v : {s.position.x, s.position.y, s.position.z})
+            if (!(std::fabs(v) <= kFarthest)) r.ok = false;
+        const Quat& q = s.rotation;
+        if (!(std::fabs(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w - 1) < 0.01f)) r.ok = false;
         last = s.t;
     }
     if (!r.ok || r.at != r.n || !(t.time > 0) || !std::isfinite(t.time)) {

@@ -1,11 +1,13 @@
 #include "game/ReplayFile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <system_error>
 
 #include "game/CheckedFile.h"
+#include "platform/Input.h"
 
 namespace dl::replay {
 
@@ -18,6 +20,11 @@ constexpr checked::Kind kKind{{'D', 'L', 'R', 'P'}, kFormat, "replay"};
 enum : uint8_t {
     kDt = 1, kThrottle = 2, kSteer = 4, kBrake = 8, kNitro = 16, kKeys = 32,
 };
+
+// One bit a key the game knows (Key::None is no key).
+constexpr uint64_t kKnownKeys = ((uint64_t{1} << static_cast<int>(Key::Count)) - 1) & ~uint64_t{1};
+// More levels than any mode will have: a number past it is damage.
+constexpr int32_t kMostLevels = 100000;
 
 using checked::Reader;
 using checked::Writer;
@@ -102,6 +109,9 @@ bool decode(const uint8_t* data, size_t size, Ride& out, std::string& error) {
         if (flags & kThrottle) f.throttle = r.f32();
         if (flags & kSteer) f.steer = r.f32();
         if (flags & kKeys) f.keys = r.u64();
+        // Only what a ride can give the bike: a shared file may hold anything.
+        if (!(f.dt > 0 && f.dt <= 1) || !(std::fabs(f.throttle) <= 1) || !(std::fabs(f.steer) <= 1) || (f.keys & ~kKnownKeys))
+            r.ok = false;
         prev = f;
     }
     uint32_t presses = r.count(10);
@@ -116,8 +126,9 @@ bool decode(const uint8_t* data, size_t size, Ride& out, std::string& error) {
     uint8_t outcome = r.u8();
     ride.ending.outcome = static_cast<Outcome>(outcome);
     ride.ending.result = r.str();
-    for (float& v : ride.ending.pose) v = r.f32();
-    if (!r.ok || outcome > 2 || r.at != r.n) {
+    for (float& v : ride.ending.pose)
+        if (v = r.f32(); !std::isfinite(v)) r.ok = false;
+    if (!r.ok || outcome > 2 || r.at != r.n || ride.level < 0 || ride.level >= kMostLevels) {
         error = "damaged replay: its contents do not read as a ride";
         return false;
     }

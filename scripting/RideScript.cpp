@@ -10,6 +10,7 @@
 #include "core/PrefKeys.h"
 #include "platform/Input.h"
 #include "platform/Prefs.h"
+#include "scripting/ScriptLexer.h"
 #include "scripting/ScriptValue.h"
 
 namespace dl::script {
@@ -54,10 +55,18 @@ std::string holdLine(const replay::FrameControls& f, size_t frames) {
 // "X.XXs" as the result prints a time: expected within the rounding of its two decimals.
 void expectAround(std::ostream& s, const std::string& ref, const std::string& text) {
     double v = 0;
-    if (std::sscanf(text.c_str(), "%lf", &v) != 1) return;
+    if (std::sscanf(text.c_str(), "%lf", &v) != 1 || !std::isfinite(v)) return;
     char buf[160];
     std::snprintf(buf, sizeof buf, "expect %s >= %.3f\nexpect %s <= %.3f\n", ref.c_str(), v - 0.005, ref.c_str(), v + 0.005);
     s << buf;
+}
+
+// The ride's own texts in a comment: on that one line, whatever the file holds.
+std::string commentText(const std::string& s) {
+    std::string out = s;
+    for (char& c : out)
+        if (c == '\n' || c == '\r') c = ' ';
+    return out;
 }
 
 std::vector<std::string> columns(const std::string& line) {
@@ -81,10 +90,10 @@ std::string rideScript(const replay::Ride& ride, const std::string& source) {
     const bool arena = ride.mode == 3;
     const int ground = ride.ground >= 0 && ride.ground < 3 ? ride.ground : 0;
     std::ostringstream s;
-    s << "# A recorded ride, written as a scenario from the replay " << source << "\n";
+    s << "# A recorded ride, written as a scenario from the replay " << commentText(source) << "\n";
     s << "# level: " << m->word << " level " << ride.level + 1 << (arena ? std::string(" (ground ") + grounds[ground] + ")" : "")
-      << "; bike: " << (ride.bike.empty() ? "(none)" : ride.bike) << "; seed: " << (ride.hasSeed ? std::to_string(ride.seed) : "none")
-      << "; game version: " << ride.version << "\n";
+      << "; bike: " << (ride.bike.empty() ? "(none)" : commentText(ride.bike))
+      << "; seed: " << (ride.hasSeed ? std::to_string(ride.seed) : "none") << "; game version: " << commentText(ride.version) << "\n";
     s << "# " << ride.frames.size() << " frames; the recording ended:\n";
     for (size_t a = 0, b; a < ride.ending.result.size(); a = b + 1) {
         b = ride.ending.result.find('\n', a);
@@ -130,7 +139,11 @@ std::string rideScript(const replay::Ride& ride, const std::string& source) {
         b = ride.ending.result.find('\n', a + 1);
         std::string line = ride.ending.result.substr(a + 1, (b == std::string::npos ? ride.ending.result.size() : b) - a - 1);
         std::vector<std::string> cols = columns(line);
-        if (cols.size() == 2 && cols[0] == "Coins") s << "expect pref " << Keys::Coin << " == " << cols[1] << "\n";
+        Token coins;
+        // The file's own text: written into the script only when it is the number it should be.
+        if (cols.size() == 2 && cols[0] == "Coins") {
+            if (parseNumber(cols[1], coins)) s << "expect pref " << Keys::Coin << " == " << cols[1] << "\n";
+        }
         else if (cols.size() == 2 && cols[0] == "Time left") expectAround(s, "GameManager.CountDown.timeRemaining", cols[1]);
         else if (cols.size() == 2 && cols[0] == "Best" && cols[1] != "N/A") {
             if (const char* key = prefs::bestTimeKey(ground)) expectAround(s, std::string("pref ") + key, cols[1]);

@@ -1,6 +1,7 @@
 // The arena's ghost over the real race scene: a best run keeps its line and a slower one does not,
 // the next run shows it where the line says with its time and the gaps, a damaged file or the
 // setting off shows none, and a run beside the ghost ends exactly as the same run without it.
+#include <cmath>
 #include <cstring>
 #include <fstream>
 
@@ -78,12 +79,23 @@ TEST(GhostTrackTest, ReadsBackWhatItWroteAndRefusesAnythingElseWithOneLine) {
     for (size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<uint8_t>(i * 151u + 7u);
     Track backwards = t;
     std::swap(backwards.samples[0], backwards.samples[2]);
+    // Lines no run leaves (found by fuzzing): the arena would draw the ghost nowhere, or at a
+    // rotation of nothing that turns into numbers that are not numbers.
+    auto with = [&](auto change) {
+        Track bad = t;
+        change(bad);
+        return dl::ghost::encode(bad);
+    };
     struct Case { const char* what; std::vector<uint8_t> bytes; std::string line; };
     for (const Case& c : {Case{"another version", dl::ghost::encode(other), "ghost recorded by Dustline 0.0.1, this is Dustline " DL_VERSION},
                           Case{"a flipped byte", flipped, "damaged ghost: the checksum does not match"},
                           Case{"another format", format, "ghost format 9 is not one this game reads (it reads format 1)"},
                           Case{"random bytes", noise, "not a Dustline ghost (bad header)"},
-                          Case{"samples out of order", dl::ghost::encode(backwards), "damaged ghost: its contents do not read as a run"}}) {
+                          Case{"samples out of order", dl::ghost::encode(backwards), "damaged ghost: its contents do not read as a run"},
+                          Case{"a position that is not a number", with([](Track& b) { b.samples[1].position.y = NAN; }), "damaged ghost: its contents do not read as a run"},
+                          Case{"a position past any ground", with([](Track& b) { b.samples[2].position.x = 3e38f; }), "damaged ghost: its contents do not read as a run"},
+                          Case{"a rotation of nothing", with([](Track& b) { b.samples[0].rotation = {0, 0, 0, 0}; }), "damaged ghost: its contents do not read as a run"},
+                          Case{"a split that is not a number", with([](Track& b) { b.splits.push_back(NAN); }), "damaged ghost: its contents do not read as a run"}}) {
         error.clear();
         EXPECT_FALSE(dl::ghost::decode(c.bytes.data(), c.bytes.size(), back, error)) << c.what;
         EXPECT_EQ(error, c.line) << c.what;

@@ -1,6 +1,7 @@
 // The replay file: a ride read back exactly as written, and anything else refused with one line.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -107,6 +108,15 @@ TEST(ReplayFileTest, ForeignAndDamagedFilesAreRefusedWithTheirLine) {
     for (auto& b : random) b = static_cast<uint8_t>(rng());
     std::vector<uint8_t> randomAfterMagic = random;
     std::memcpy(randomAfterMagic.data(), good.data(), 10);  // a right header over noise
+    // Whole files, checksum and all, holding what no ride gives the bike (found by fuzzing):
+    // written as a script, a pose or a time step that is not a number broke its lines.
+    auto with = [](auto change) {
+        Ride r = smallRide();
+        change(r);
+        return encode(r);
+    };
+    Ride multiline = smallRide();
+    multiline.version = "0.0.1\nload MainMenu";
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -118,6 +128,15 @@ TEST(ReplayFileTest, ForeignAndDamagedFilesAreRefusedWithTheirLine) {
         {"a byte too many", longer, "its header says"},
         {"random bytes", random, "not a Dustline replay (bad header)"},
         {"noise under a header", randomAfterMagic, "damaged replay"},
+        {"a time step that is not a number", with([](Ride& r) { r.frames[1].dt = NAN; }), "damaged replay"},
+        {"a frame of no time", with([](Ride& r) { r.frames[2].dt = 0; }), "damaged replay"},
+        {"a throttle past full", with([](Ride& r) { r.frames[0].throttle = 1.5f; }), "damaged replay"},
+        {"steering that is not a number", with([](Ride& r) { r.frames[3].steer = NAN; }), "damaged replay"},
+        {"a key the game has not", with([](Ride& r) { r.frames[1].keys = uint64_t{1} << 63; }), "damaged replay"},
+        {"a final pose off the world", with([](Ride& r) { r.ending.pose[1] = INFINITY; }), "damaged replay"},
+        {"a level below the first", with([](Ride& r) { r.level = -1; }), "damaged replay"},
+        {"a level no mode has", with([](Ride& r) { r.level = 2147483647; }), "damaged replay"},
+        {"a version of two lines", encode(multiline), "recorded by Dustline 0.0.1?load MainMenu, this is"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
