@@ -85,7 +85,7 @@ bool decode(const uint8_t* data, size_t size, Track& out, std::string& error) {
         for (float v : {s.position.x, s.position.y, s.position.z})
             if (!(std::fabs(v) <= kFarthest)) r.ok = false;
         const Quat& q = s.rotation;
-        if (!(std::fabs(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w - 1) < 0.01f)) r.ok = false;
+        if (!(std::fabs(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w - 1) < 1e-3f)) r.ok = false;
         last = s.t;
     }
     if (!r.ok || r.at != r.n || !(t.time > 0) || !std::isfinite(t.time)) {

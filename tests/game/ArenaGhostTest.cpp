@@ -95,6 +95,7 @@ TEST(GhostTrackTest, ReadsBackWhatItWroteAndRefusesAnythingElseWithOneLine) {
                           Case{"a position that is not a number", with([](Track& b) { b.samples[1].position.y = NAN; }), "damaged ghost: its contents do not read as a run"},
                           Case{"a position past any ground", with([](Track& b) { b.samples[2].position.x = 3e38f; }), "damaged ghost: its contents do not read as a run"},
                           Case{"a rotation of nothing", with([](Track& b) { b.samples[0].rotation = {0, 0, 0, 0}; }), "damaged ghost: its contents do not read as a run"},
+                          Case{"a rotation that is not one", with([](Track& b) { b.samples[0].rotation = {0, 0, 0, 1.004f}; }), "damaged ghost: its contents do not read as a run"},
                           Case{"a split that is not a number", with([](Track& b) { b.splits.push_back(NAN); }), "damaged ghost: its contents do not read as a run"}}) {
         error.clear();
         EXPECT_FALSE(dl::ghost::decode(c.bytes.data(), c.bytes.size(), back, error)) << c.what;
