@@ -113,6 +113,14 @@ void BannerManager::ShowBannerAd() {
     if (collapsible && c.Banner_Collapsible_Enabled) singleShow(collapsible, BannerType::Collapsible);
 }
 
+void BannerManager::UseLocation(bool gamePlay) {
+    if (gamePlay == isGamePlay) return;
+    isGamePlay = gamePlay;
+    // Before the first request nothing exists to show or hide; the loaded handling shows this
+    // location's banner when it comes.
+    if (isBannerLoaded) ShowBannerAd();
+}
+
 void BannerManager::ShowReactBannerAd() {
     HideReactBannerAd();
     if (!documentsArrived() || !bannerConfig().Banner_React.Banner_React_Enabled) return;

@@ -45,6 +45,8 @@ public:
     void RequestBannerAd();
     void RequestReactBannerAd();
     void ShowBannerAd();
+    // The scene's location (SceneBanner): its own banner shows, the other location's goes.
+    void UseLocation(bool gamePlay);
     void HideBannerAd();
     void ShowReactBannerAd();
     void HideReactBannerAd();

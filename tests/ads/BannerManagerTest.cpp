@@ -1,6 +1,7 @@
 // Banners: which views the document creates, which one shows, the React banners, impressions and
 // revenue reporting to the attribution sink.
 #include "ads/AdsFixture.h"
+#include "ads/SceneBanner.h"
 
 namespace dl::test {
 namespace {
@@ -21,6 +22,49 @@ protected:
         return ids;
     }
 };
+
+// The menu's banner, then a race scene and back, as the two scenes' SceneBanner objects tell it.
+class SceneBannerTest : public BannerManagerTest {
+protected:
+    void scenes() {
+        for (bool gamePlay : {false, true})
+            engine.scenes().add(gamePlay ? "Race" : "Menu", [gamePlay] {
+                createObject("SceneBanner")->addComponent<SceneBanner>()->isGamePlay = gamePlay;
+            });
+    }
+    std::vector<std::string> in(const char* scene) {
+        EXPECT_TRUE(engine.scenes().loadNow(scene));
+        frames(2);
+        return shownIds();
+    }
+    using Ids = std::vector<std::string>;
+};
+
+TEST_F(SceneBannerTest, TheBundledDocumentShowsTheMenusBannerAndNoneInTheRace) {
+    auto bundled = nlohmann::json::parse(readText(assetPath("remote/Ads_Handler.json")));
+    adsDoc()["Banner_Ads"] = bundled["monetization"]["admob"]["ads"]["Banner_Ads"];
+    startUp();
+    scenes();
+    EXPECT_EQ(in("Menu"), Ids{});
+    banners().RequestBannerAd();  // as the menu asks when it starts
+    frames(2);
+    EXPECT_EQ(shownIds(), Ids{"house/banner/home"});
+    EXPECT_EQ(in("Race"), Ids{});
+    EXPECT_EQ(in("Race"), Ids{}) << "the race reloaded for Next or Retry";
+    EXPECT_EQ(in("Menu"), Ids{"house/banner/home"});
+}
+
+TEST_F(SceneBannerTest, AServedDocumentCanPutTheRacesOwnBannerUp) {
+    flags("Home", true, false, false);
+    flags("GamePlay", true, false, false);
+    startUp();
+    scenes();
+    EXPECT_EQ(in("Menu"), Ids{});
+    banners().RequestBannerAd();
+    frames(2);
+    EXPECT_EQ(in("Race"), Ids{"house/banner/gameplay"});
+    EXPECT_EQ(in("Menu"), Ids{"house/banner/home"});
+}
 
 TEST_F(BannerManagerTest, TheDocumentDecidesWhichViewsExistAndTheFirstKindShows) {
     struct Case {
