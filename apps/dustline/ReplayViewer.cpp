@@ -13,6 +13,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,9 @@ constexpr int kNormalSpeed = 2;
 constexpr double kSeekSeconds = 5;
 // A slow machine falls behind rather than spiralling: at most this many ride frames a window frame.
 constexpr int kMostFramesAWindowFrame = 12;
+// Frames in which nothing of the ride moves (paused, before the task panel's continue) pass at
+// once, this many a window frame: a long pause goes by in a moment, and the window keeps drawing.
+constexpr int kMostStillFramesAWindowFrame = 3000;
 
 std::string clock(double seconds) {
     int tenths = static_cast<int>(std::floor(std::max(0.0, seconds) * 10 + 0.5));
@@ -53,17 +57,13 @@ std::string speedText(float s) {
 
 class Viewer {
 public:
-    Viewer(Engine& e, const replay::Ride& ride, ReplayPlayer& player) : e_(e), ride_(ride), player_(player) {
-        // The time at the start of each recorded frame, and at the end of the last.
-        at_.reserve(ride.frames.size() + 1);
-        double t = 0;
-        for (const replay::FrameControls& f : ride.frames) at_.push_back(t), t += f.dt;
-        at_.push_back(t);
-    }
+    Viewer(Engine& e, const replay::Ride& ride, ReplayPlayer& player) : e_(e), ride_(ride), player_(player) {}
 
     bool start(std::string& message) {
         // The clocks as the fresh game has them: a restart rides from the very same state.
         time0_ = e_.time();
+        if (!restart(message)) return false;
+        findStillFrames();
         return restart(message);
     }
 
@@ -72,8 +72,14 @@ public:
         if (seekTo_) seekTo(*std::exchange(seekTo_, std::nullopt));
         if (!paused_ && !ended_) {
             budget_ += realDt * kSpeeds[speed_];
-            int ran = 0;
-            while (!ended_ && budget_ >= player_.nextDt() && ran < kMostFramesAWindowFrame) {
+            int ran = 0, still = 0;
+            while (!ended_ && ran < kMostFramesAWindowFrame) {
+                if (stillNext()) {
+                    if (++still > kMostStillFramesAWindowFrame) break;
+                    rideFrame();
+                    continue;
+                }
+                if (budget_ < player_.nextDt()) break;
                 budget_ -= player_.nextDt();
                 rideFrame();
                 ++ran;
@@ -122,6 +128,7 @@ public:
         return true;
     }
 
+    // The ride's own time: the frames in which it stood still count for nothing.
     // Several seek keys before the next frame add up.
     double seekBase() const { return seekTo_ ? *seekTo_ : now(); }
 
@@ -137,6 +144,40 @@ public:
     int status() const { return status_; }
 
 private:
+    bool stillNext() const { return player_.framesPlayed() < still_.size() && still_[player_.framesPlayed()]; }
+
+    // Rides the recording through once, before the window shows it, to learn which frames stand
+    // still: those before the task panel's continue (the player reading it), and those in which
+    // the game's clock did not move (the pause panel, an ad's cover). The viewer's clock counts
+    // the others alone, so a minute's race reads and plays as a minute however long it was paused.
+    void findStillFrames() {
+        const size_t n = ride_.frames.size();
+        still_.assign(n, false);
+        for (const replay::Press& p : ride_.presses) {
+            const std::string_view path = p.path, leaf = path.substr(path.rfind('/') + 1);
+            if (p.kind == replay::PressKind::Button && leaf == "ContinueButton") {
+                std::fill(still_.begin(), still_.begin() + std::min<size_t>(p.frame, n), true);
+                break;
+            }
+        }
+        while (!player_.done()) {
+            const size_t i = player_.framesPlayed();
+            const double before = e_.time().time;
+            player_.pressBeforeFrame();
+            e_.frame(player_.nextDt());
+            if (i < n && !(e_.time().time > before)) still_[i] = true;
+        }
+        at_.assign(1, 0.0);
+        at_.reserve(n + 1);
+        double t = 0, stood = 0;
+        for (size_t i = 0; i < n; ++i) {
+            (still_[i] ? stood : t) += ride_.frames[i].dt;
+            at_.push_back(t);
+        }
+        Debug::log("Replay: " + clock(t) + " of riding in " + std::to_string(n) + " frames; " + clock(stood) +
+                   " standing still (paused, or before the start) passes at once");
+    }
+
     bool restart(std::string& message) {
         ReplayRecorder* rec = ReplayRecorder::active();
         if (rec) rec->finishNow();
@@ -252,7 +293,8 @@ private:
     Engine& e_;
     const replay::Ride& ride_;
     ReplayPlayer& player_;
-    std::vector<double> at_;
+    std::vector<double> at_{0.0};  // the ride's time at the start of each frame, and at the end of the last
+    std::vector<bool> still_;      // the frames that pass at once
     TimeState time0_;
     double budget_ = 0;
     std::optional<double> seekTo_;
@@ -279,10 +321,17 @@ public:
         out.push_back(back);
         std::string line = "REPLAY  " + speedText(v_.speed()) + "  " + clock(v_.now()) + " / " + clock(v_.total()) + "  " +
                            (v_.freeCamera() ? "free camera" : "chase camera") + (v_.paused() ? "  PAUSED" : "");
-        out.push_back({{16 * u, band.y0, w * 0.55f, h}, white, 0, line, static_cast<int>(24 * u), true, 0});
+        // Each part keeps to its own side on one line, smaller if it must: a wrapped line would
+        // climb out of the band over the ride.
+        render::OverlayItem status{{16 * u, band.y0, w * 0.55f - 8 * u, h}, white, 0, line, static_cast<int>(24 * u), true, 0};
+        status.oneLine = true;
+        out.push_back(status);
+        const float rightX = w * 0.55f + 8 * u;
         if (!v_.ended()) {
-            out.push_back({{w * 0.55f, band.y0, w - 16 * u, h}, dim, 0, "C camera  Space pause  [ ] speed  \xE2\x86\x90 \xE2\x86\x92 seek  Esc quit",
-                           static_cast<int>(18 * u), false, 2});
+            render::OverlayItem keys{{rightX, band.y0, w - 16 * u, h}, dim, 0,
+                                     "C camera  Space pause  [ ] speed  \xE2\x86\x90 \xE2\x86\x92 seek  Esc quit", static_cast<int>(18 * u), false, 2};
+            keys.oneLine = true;
+            out.push_back(keys);
             return;
         }
         // At the end the keys give way to the verdict; the game's own result panel, which the
@@ -290,8 +339,10 @@ public:
         const std::string& r = v_.result();
         std::string verdict = std::string(v_.matched() ? "Ended as it was ridden" : "Diverged from the ride") +
                               (r.empty() ? "" : ": " + r.substr(0, r.find('\n')));
-        out.push_back({{w * 0.5f, band.y0, w - 16 * u, h}, v_.matched() ? Color{1, 0.8f, 0.3f, 1} : Color{1, 0.4f, 0.35f, 1}, 0,
-                       verdict, static_cast<int>(20 * u), true, 2});
+        render::OverlayItem said{{rightX, band.y0, w - 16 * u, h}, v_.matched() ? Color{1, 0.8f, 0.3f, 1} : Color{1, 0.4f, 0.35f, 1},
+                                 0, verdict, static_cast<int>(20 * u), true, 2};
+        said.oneLine = true;
+        out.push_back(said);
     }
     void act(int) override {}
 
@@ -335,6 +386,7 @@ int runReplayWindow(const Options& o, const LaunchOptions& launch) {
                 w.window.title = "Dustline replay";
                 w.overlay = &overlay;
                 w.rideFromInput = false;
+                w.drawControls = false;
                 w.keyHook = [&](Key k, const std::string& name, bool down) { return viewer.key(k, name, down); };
                 w.pointerHook = [&](const GameWindowOptions::Pointer& p) { return viewer.pointer(p); };
                 w.step = [&](double dt) { viewer.step(dt); };

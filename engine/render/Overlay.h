@@ -29,6 +29,8 @@ struct OverlayItem {
     std::string image = {};
     // What a control is, for the UI report that automation reads ("close", "consent").
     std::string name = {};
+    // A text kept on one line in its rectangle's width: smaller when it must be (fitOneLine).
+    bool oneLine = false;
 };
 
 class Overlay {

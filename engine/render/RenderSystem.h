@@ -30,6 +30,8 @@ public:
     // Lays the UI out for a size without drawing (the pointer needs a layout before the first frame).
     void layout(World& world, int width, int height);
 
+    // Off: the game's controls are neither drawn nor pressed (UiLayout::controls).
+    void showControls(bool on) { layout_.controls = on; }
     // Drawn above the UI every frame; the app keeps it alive while set.
     void setOverlay(Overlay* o) { overlay_ = o; }
     // A press at (x, y): true when the overlay took it (a box with an action, or one that blocks).

@@ -50,8 +50,17 @@ void UiLayout::build(const World& world, const UiCanvas& canvas) {
     for (GameObject* r : world.persistentRoots()) visit(r, -1);
 }
 
+static bool isControl(const GameObject& g) {
+    for (const auto& c : g.components()) {
+        if (enabledOf<Button>(c) || enabledOf<Toggle>(c) || enabledOf<InputField>(c)) return true;
+        if (auto* s = enabledOf<Slider>(c); s && s->interactable) return true;
+    }
+    return false;
+}
+
 void UiLayout::visit(GameObject* g, int parent) {
     if (!g->activeSelf() || g->destroyQueued) return;
+    if (!controls && g->hasRect && isControl(*g)) return;
     int self = parent;
     size_t first = nodes_.size();
     if (g->hasRect) {

@@ -76,6 +76,10 @@ class UiLayout {
 public:
     // Lays out every active object with a rectangle, in hierarchy order (drawing order).
     void build(const World& world, const UiCanvas& canvas);
+    // Off: the player's controls (buttons, toggles, input fields, sliders that move) and all under
+    // them are left out, neither drawn nor reachable: a replay's viewer shows the game it rides
+    // but is no place to press it.
+    bool controls = true;
     const UiCanvas& canvas() const { return canvas_; }
     const std::vector<UiNode>& nodes() const { return nodes_; }
     const std::vector<UiScrollRange>& scrollRanges() const { return scrolls_; }

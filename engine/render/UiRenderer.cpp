@@ -359,7 +359,14 @@ void UiRenderer::drawOverlay(const std::vector<OverlayItem>& items) {
             continue;
         }
         int wrap = static_cast<int>(it.rect.w());
-        const TextCache::Rendered* t = text_->get(it.text, it.pixelSize, it.bold, wrap > it.pixelSize ? wrap : 0, it.align);
+        const TextCache::Rendered* t = nullptr;
+        if (it.oneLine) {
+            OneLine fit = fitOneLine(it.text, it.pixelSize, it.rect.w(),
+                                     [&](std::string_view s, int px) { return text_->measure(s, px, it.bold); });
+            t = text_->get(fit.text, fit.px, it.bold, 0, it.align);
+        } else {
+            t = text_->get(it.text, it.pixelSize, it.bold, wrap > it.pixelSize ? wrap : 0, it.align);
+        }
         if (!t) continue;
         float w = static_cast<float>(t->width), h = static_cast<float>(t->height);
         float x = it.align == 0 ? it.rect.x0 : it.align == 1 ? (it.rect.x0 + it.rect.x1 - w) * 0.5f : it.rect.x1 - w;

@@ -49,4 +49,20 @@ UiRect drawnTextRect(TextCache& text, const UiNode& n, UiTextStyle* style) {
     return r;
 }
 
+OneLine fitOneLine(std::string_view text, int px, float width, const std::function<int(std::string_view, int)>& measure) {
+    const int smallest = std::max(1, (px * 2 + 2) / 3);
+    for (int p = px; p >= smallest; --p)
+        if (static_cast<float>(measure(text, p)) <= width) return {std::string(text), p};
+    // Still too long: whole characters off its end (never half of one in UTF-8) until it fits.
+    const std::string_view ellipsis = "\xE2\x80\xA6";
+    std::string cut(text);
+    while (!cut.empty()) {
+        while (!cut.empty() && (static_cast<unsigned char>(cut.back()) & 0xC0) == 0x80) cut.pop_back();
+        if (!cut.empty()) cut.pop_back();
+        while (!cut.empty() && cut.back() == ' ') cut.pop_back();
+        if (static_cast<float>(measure(cut + std::string(ellipsis), smallest)) <= width) break;
+    }
+    return {cut + std::string(ellipsis), smallest};
+}
+
 }  // namespace dl::render

@@ -1,6 +1,7 @@
 // Where a UI text lands on screen: its pixel size, wrapping and alignment in its rectangle. The
 // renderer draws by this and the UI report measures by it, so what a check sees is what is drawn.
 #pragma once
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -27,5 +28,14 @@ UiRect placeUiText(const UiRect& r, const UiTextStyle& s, int w, int h);
 // Both steps for a laid-out node's text, measured on the CPU: the box its letters are drawn in
 // (within the picture `placeUiText` places); empty when nothing would show.
 UiRect drawnTextRect(TextCache& text, const UiNode& n, UiTextStyle* style = nullptr);
+
+// A text on one line in `width` pixels: at `px` when it fits there, else at the largest size down
+// to two thirds of it that fits, else at that size cut short with an ellipsis. `measure` gives a
+// text's width at a pixel size.
+struct OneLine {
+    std::string text;
+    int px = 0;
+};
+OneLine fitOneLine(std::string_view text, int px, float width, const std::function<int(std::string_view, int)>& measure);
 
 }  // namespace dl::render

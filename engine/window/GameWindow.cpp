@@ -368,6 +368,7 @@ int Loop::run(std::string* message) {
     SDL_StopTextInput();
     Controls::current().windowFeedsCapture = true;
     render_.setOverlay(o_.overlay);
+    render_.showControls(o_.drawControls);
     int w = 0, h = 0;
     window_.drawableSize(w, h);
     render_.layout(e_.world(), w, h);

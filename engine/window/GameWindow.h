@@ -51,6 +51,8 @@ struct GameWindowOptions {
     std::vector<std::string> pauseButtons;
     // The keyboard and gamepad ride the player's bike; off when the autoplay bot rides it.
     bool rideFromInput = true;
+    // Off: the game's buttons and other controls are neither drawn nor pressed (a replay's viewer).
+    bool drawControls = true;
 
     // A player of its own in front of the game (a replay's viewer). Each hook returns true when it
     // used the event, which the game then never hears.

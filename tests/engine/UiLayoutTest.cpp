@@ -141,6 +141,31 @@ TEST(UiLayout, PointerHitsTheTopmostImageOrWidgetButNeverALabel) {
     EXPECT_EQ(l.hit(640, 360), l.indexOf(modal));
 }
 
+TEST(UiLayout, WithoutControlsAPanelKeepsItsTextsAndLosesItsButtonsAndWhatIsOnThem) {
+    Engine e;
+    GameObject* panel = centred("CompletePanel", nullptr, {0, 0}, {800, 500});
+    panel->addComponent<Image>();
+    GameObject* title = centred("Title", panel, {0, 200}, {600, 60});
+    title->addComponent<Text>()->text = "LEVEL COMPLETE";
+    GameObject* next = centred("Next", panel, {0, -200}, {200, 80});
+    next->addComponent<Image>();
+    next->addComponent<Button>();
+    GameObject* label = centred("Label", next, {0, 0}, {200, 80});
+    label->addComponent<Text>()->text = "NEXT";
+    GameObject* bar = centred("Progress", panel, {0, 0}, {600, 20});
+    bar->addComponent<Slider>()->interactable = false;  // a progress bar, not a control
+    GameObject* volume = centred("Volume", panel, {0, 100}, {600, 20});
+    volume->addComponent<Slider>();
+    UiLayout l;
+    l.build(e.world(), makeCanvas(1280, 720));
+    for (GameObject* g : {panel, title, next, label, bar, volume}) EXPECT_GE(l.indexOf(g), 0) << g->name;
+    l.controls = false;
+    l.build(e.world(), makeCanvas(1280, 720));
+    for (GameObject* g : {panel, title, bar}) EXPECT_GE(l.indexOf(g), 0) << g->name;
+    for (GameObject* g : {next, label, volume}) EXPECT_EQ(l.indexOf(g), -1) << g->name;
+    EXPECT_EQ(l.hit(640, 560), l.indexOf(panel));  // where Next was, the panel
+}
+
 struct ScrollFixture {
     GameObject* view;
     GameObject* content;
