@@ -74,7 +74,7 @@ class Report:
 
 
 class Game:
-    def __init__(self, game, out, data=None, autoplay=True):
+    def __init__(self, game, out, data=None, autoplay=True, offline=True):
         self.game, self.out = game, out
         # A data directory already past the first start may be handed in; it is removed at the end.
         self.data = data or tempfile.mkdtemp(prefix="dustline-flow-")
