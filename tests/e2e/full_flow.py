@@ -81,7 +81,7 @@ class Game:
         self.env = dict(os.environ, SDL_AUDIODRIVER="dummy", DUSTLINE_UI_REPORT="1")
         self.env.pop("SDL_VIDEODRIVER", None)
         self.output = open(os.path.join(out, "game_output.log"), "w")
-        self.proc = subprocess.Popen([game, "--data-dir", self.data, "--offline"] + (["--autoplay"] if autoplay else []) +
+        self.proc = subprocess.Popen([game, "--data-dir", self.data] + (["--offline"] if offline else []) + (["--autoplay"] if autoplay else []) +
                                      ["--window-size", "1280x720"], env=self.env, stdout=self.output, stderr=subprocess.STDOUT)
         self.wid = None
         self.steps = 0
