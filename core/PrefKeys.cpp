@@ -57,6 +57,8 @@ constexpr KeyInfo kKeys[] = {
     {Keys::KeyBindings[6][1], Type::Text, 0},
     {Keys::KeyBindings[7][0], Type::Text, 0},
     {Keys::KeyBindings[7][1], Type::Text, 0},
+    {Keys::KeyBindings[8][0], Type::Text, 0},
+    {Keys::KeyBindings[8][1], Type::Text, 0},
     {Keys::CurrentReward, Type::Int, 0},
     {Keys::MyRewardKey, Type::Int, 0},
     {Keys::LastReward, Type::Int, 0},

@@ -42,9 +42,10 @@ inline constexpr const char* SteeringSensitivity = "SteeringSensitivity";
 inline constexpr const char* OfflinePlay = "OfflinePlay";
 inline constexpr const char* Ghost = "Ghost";  // the arena's ghost of the best run shown
 // The two keys of each riding action, in the order of dl::RideAction, by key name ("W", "Up").
-inline constexpr const char* KeyBindings[8][2] = {
+inline constexpr const char* KeyBindings[9][2] = {
     {"KeyThrottle", "KeyThrottle2"}, {"KeyBrake", "KeyBrake2"},   {"KeyLeft", "KeyLeft2"},   {"KeyRight", "KeyRight2"},
     {"KeyHandbrake", "KeyHandbrake2"}, {"KeyNitro", "KeyNitro2"}, {"KeyReset", "KeyReset2"}, {"KeyPause", "KeyPause2"},
+    {"KeyBackToTrack", "KeyBackToTrack2"},
 };
 // Daily reward.
 inline constexpr const char* CurrentReward = "current_reward";

@@ -1,10 +1,15 @@
 #include "game/BikeRecovery.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
 #include "game/CheckpointSingle.h"
 #include "game/GameManager.h"
 #include "game/Player.h"
 #include "game/PlayerLine.h"
 #include "game/TrackCheckpoints.h"
+#include "platform/BikeKit.h"
 #include "platform/Debug.h"
 #include "platform/Physics.h"
 #include "platform/Terrain.h"
@@ -34,13 +39,43 @@ void BikeRecovery::start() {
             if (self) ++self->passed_;
         });
     }
+    line_ = PlayerLine::active();
     showFade(0);
+}
+
+void BikeRecovery::forgetProgress() {
+    hasAlong_ = false;
+    gained_ = stuck_ = 0;
+}
+
+float BikeRecovery::stuckFor(dl::GameObject& b, float dt) {
+    if (line_.empty()) return 0;
+    float along = line_.nearest(b.position(), lineHint_).along;
+    float step = hasAlong_ ? along - lastAlong_ : 0;
+    lastAlong_ = along;
+    hasAlong_ = true;
+    // A jump no bike makes in a frame is the nearest place moving to another stretch of the line.
+    if (std::fabs(step) > 10) step = 0;
+    auto* m = b.getComponent<dl::MotorbikeController>();
+    if (!m || m->throttle < stuckThrottle) {
+        gained_ = stuck_ = 0;
+        return 0;
+    }
+    // Only getting on counts: riding the wrong way round is going nowhere too.
+    gained_ = std::max(0.0f, gained_ + step);
+    if (gained_ >= stuckProgress) {
+        gained_ = stuck_ = 0;
+        return 0;
+    }
+    stuck_ += dt;
+    return stuck_;
 }
 
 std::string BikeRecovery::check(float dt) {
     dl::GameObject* b = bike();
     if (!b || !watching()) {
         upsideDown_ = 0;
+        forgetProgress();
         return {};
     }
     dl::Vec3 p = b->position();
@@ -50,14 +85,16 @@ std::string BikeRecovery::check(float dt) {
     float up = (b->rotation() * dl::Vec3::up()).y;
     upsideDown_ = up < upsideDownUp ? upsideDown_ + dt : 0;
     if (upsideDown_ >= upsideDownSeconds) return "upside down";
+    if (stuckFor(*b, dt) >= stuckSeconds) return "no progress";
     return {};
 }
 
 void BikeRecovery::Recover() {
     dl::GameObject* b = bike();
     upsideDown_ = 0;
+    forgetProgress();
     if (!b) return;
-    PlayerLine line = PlayerLine::active();
+    const PlayerLine& line = line_;
     dl::Vec3 at = b->position();
     // In the arena the last checkpoint passed is where the rider is owed a place.
     if (course_ && passed_ > 0) {
@@ -86,6 +123,9 @@ void BikeRecovery::Recover() {
     }
     b->setPose(at, dl::Quat::angleAxis(heading, dl::Vec3::up()));
     ++recoveries;
+    char where[112];
+    std::snprintf(where, sizeof where, "Recovery: the bike is back at (%.2f, %.2f, %.2f), heading %.1f", at.x, at.y, at.z, heading);
+    dl::Debug::log(where);
 }
 
 void BikeRecovery::showFade(float alpha) {
@@ -96,19 +136,32 @@ void BikeRecovery::showFade(float alpha) {
     if (g.activeSelf() != on) g.setActive(on);
 }
 
+void BikeRecovery::begin(const std::string& why) {
+    lastReason = why;
+    dl::Debug::log("Recovery: " + why);
+    phase_ = Phase::Out;
+    phaseTime_ = 0;
+    // A bike falling out of the world stops falling while the screen goes dark.
+    if (dl::GameObject* b = bike())
+        if (auto* rb = b->getComponent<dl::Rigidbody>(); rb && why != "upside down") rb->velocity = {};
+}
+
+void BikeRecovery::BackToTrack() {
+    if (!watching()) {
+        dl::Debug::log("Recovery: back to the track refused: the bike is not being ridden");
+        return;
+    }
+    if (phase_ != Phase::Idle) return;  // on its way already
+    begin("back to the track");
+}
+
 void BikeRecovery::update() {
     float dt = dl::Time::deltaTime();
     switch (phase_) {
         case Phase::Idle: {
             std::string why = check(dt);
             if (why.empty()) return;
-            lastReason = why;
-            dl::Debug::log("Recovery: " + why);
-            phase_ = Phase::Out;
-            phaseTime_ = 0;
-            // A bike falling out of the world stops falling while the screen goes dark.
-            if (dl::GameObject* b = bike())
-                if (auto* rb = b->getComponent<dl::Rigidbody>(); rb && why != "upside down") rb->velocity = {};
+            begin(why);
             [[fallthrough]];
         }
         case Phase::Out:
@@ -147,8 +200,11 @@ DL_DESCRIBE(BikeRecovery, dl::Component) {
         .field("holdSeconds", &BikeRecovery::holdSeconds)
         .field("fadeInSeconds", &BikeRecovery::fadeInSeconds)
         .field("lift", &BikeRecovery::lift)
+        .field("stuckSeconds", &BikeRecovery::stuckSeconds)
+        .field("stuckProgress", &BikeRecovery::stuckProgress)
+        .field("stuckThrottle", &BikeRecovery::stuckThrottle)
         .field("fade", &BikeRecovery::fade)
         .field("recoveries", &BikeRecovery::recoveries)
         .field("lastReason", &BikeRecovery::lastReason);
-    d.op("Recover", &BikeRecovery::Recover);
+    d.op("Recover", &BikeRecovery::Recover).op("BackToTrack", &BikeRecovery::BackToTrack);
 }

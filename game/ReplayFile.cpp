@@ -121,7 +121,7 @@ bool decode(const uint8_t* data, size_t size, Ride& out, std::string& error) {
         p.phase = static_cast<Phase>(r.u8());
         p.kind = static_cast<PressKind>(r.u8());
         p.path = r.str();
-        if (r.ok && (p.phase > Phase::BeforeFrame || p.kind > PressKind::Reset || p.frame > frames)) r.ok = false;
+        if (r.ok && (p.phase > Phase::BeforeFrame || p.kind > PressKind::BackToTrack || p.frame > frames)) r.ok = false;
     }
     uint8_t outcome = r.u8();
     ride.ending.outcome = static_cast<Outcome>(outcome);

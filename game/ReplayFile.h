@@ -26,7 +26,8 @@ struct FrameControls {
 // When a press came: during the frame's update pass (the bot's), or between the end of the frame
 // and the start of the next one (a window's click, a script's press).
 enum class Phase : uint8_t { InFrame = 0, BeforeFrame = 1 };
-enum class PressKind : uint8_t { Button = 0, Reset = 1 };
+// Reset stands the bike up where it lies; BackToTrack puts it on the level's line.
+enum class PressKind : uint8_t { Button = 0, Reset = 1, BackToTrack = 2 };
 
 struct Press {
     uint32_t frame = 0;  // the frame it came in, or the frame it came before

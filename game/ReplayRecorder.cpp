@@ -6,13 +6,16 @@
 #include <utility>
 
 #include "core/PrefKeys.h"
+#include "game/BikeRecovery.h"
 #include "game/CountdownTimer.h"
 #include "platform/BikeKit.h"
 #include "platform/Debug.h"
 #include "platform/Prefs.h"
 
 DL_DESCRIBE(ReplayRecorder, dl::Component) {
-    d.field("ridesRecorded", &ReplayRecorder::ridesRecorded).op("ResetVehicle", &ReplayRecorder::ResetVehicle);
+    d.field("ridesRecorded", &ReplayRecorder::ridesRecorded)
+        .op("ResetVehicle", &ReplayRecorder::ResetVehicle)
+        .op("BackToTrack", &ReplayRecorder::BackToTrack);
 }
 
 DL_DESCRIBE(ReplayPlayer, dl::Component) {}
@@ -146,18 +149,29 @@ void ReplayRecorder::observePress(dl::Button& b) {
     r->ride_.presses.push_back(std::move(p));
 }
 
+void ReplayRecorder::recordControl(PressKind kind) {
+    if (!riding_) return;
+    Press p;
+    p.phase = inFrame_ ? Phase::InFrame : Phase::BeforeFrame;
+    p.frame = static_cast<uint32_t>(ride_.frames.size() - (inFrame_ ? 1 : 0));
+    p.kind = kind;
+    ride_.presses.push_back(std::move(p));
+}
+
 void ReplayRecorder::ResetVehicle() {
     checkRace();
     GameManager* gm = GameManager::Instance.get();
     if (!gm) return;
-    if (riding_) {
-        Press p;
-        p.phase = inFrame_ ? Phase::InFrame : Phase::BeforeFrame;
-        p.frame = static_cast<uint32_t>(ride_.frames.size() - (inFrame_ ? 1 : 0));
-        p.kind = PressKind::Reset;
-        ride_.presses.push_back(std::move(p));
-    }
+    recordControl(PressKind::Reset);
     gm->ResetVehicle();
+}
+
+void ReplayRecorder::BackToTrack() {
+    checkRace();
+    auto* recovery = dl::findObjectOfType<BikeRecovery>();
+    if (!GameManager::Instance || !recovery) return;
+    recordControl(PressKind::BackToTrack);
+    recovery->BackToTrack();
 }
 
 void ReplayRecorder::lateUpdate() {
@@ -281,6 +295,11 @@ void ReplayPlayer::press(const Press& p) {
     if (p.kind == PressKind::Reset) {
         if (auto* r = ReplayRecorder::active()) r->ResetVehicle();
         else if (GameManager* gm = GameManager::Instance.get()) gm->ResetVehicle();
+        return;
+    }
+    if (p.kind == PressKind::BackToTrack) {
+        if (auto* r = ReplayRecorder::active()) r->BackToTrack();
+        else if (auto* recovery = dl::findObjectOfType<BikeRecovery>()) recovery->BackToTrack();
         return;
     }
     dl::Button* b = finder_ ? finder_(p.path) : nullptr;

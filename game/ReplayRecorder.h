@@ -33,6 +33,8 @@ public:
     void frameStarted(float dt, uint64_t keys);
     // The window's reset key: recorded, then the race's own reset.
     void ResetVehicle();
+    // The window's back-to-the-track control: recorded, then the recovery's.
+    void BackToTrack();
     // Ends the ride under way now, as unfinished when no result came (the end of a replay).
     void finishNow();
 
@@ -60,6 +62,7 @@ public:
 
 private:
     void forget();
+    void recordControl(dl::replay::PressKind kind);
     static void observePress(dl::Button& b);
     void begin(GameManager& gm);
     void finish(dl::replay::Outcome outcome, const std::string& result);

@@ -9,7 +9,8 @@
 
 namespace dl {
 
-enum class RideAction { Throttle, Brake, Left, Right, Handbrake, Nitro, Reset, Pause, Count };
+// Back to the track comes last so that the bindings stored before it keep their places.
+enum class RideAction { Throttle, Brake, Left, Right, Handbrake, Nitro, Reset, Pause, BackToTrack, Count };
 inline constexpr size_t kRideActions = static_cast<size_t>(RideAction::Count);
 inline constexpr int kKeysPerAction = 2;
 

@@ -121,6 +121,7 @@ std::string rideScript(const replay::Ride& ride, const std::string& source) {
             const replay::Press& p = ride.presses[press];
             const char* when = p.phase == replay::Phase::InFrame ? " in-frame" : "";
             if (p.kind == replay::PressKind::Reset) s << "reset-bike" << when << "\n";
+            else if (p.kind == replay::PressKind::BackToTrack) s << "back-to-track" << when << "\n";
             else s << "click " << quoteText(p.path) << when << "\n";
         }
         size_t end = f + 1;

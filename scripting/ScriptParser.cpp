@@ -292,6 +292,11 @@ const std::map<std::string, Parse>& commandTable() {
              if (c.args.size() == 1) return k.oneOf(0, {"in-frame"});
              return k.count(0);
          }},
+        {"back-to-track", [](Command& c, std::string& e) {
+             Checker k{c, e};
+             if (c.args.size() == 1) return k.oneOf(0, {"in-frame"});
+             return k.count(0);
+         }},
         {"enter", [](Command& c, std::string& e) { return contact(c, e); }},
         {"exit", [](Command& c, std::string& e) { return contact(c, e); }},
         {"expect-event", [](Command& c, std::string& e) { Checker k{c, e}; return k.count(1) && k.word(0, "an event name"); }},

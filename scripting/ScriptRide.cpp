@@ -3,6 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/devices/InputState.h"
 #include "engine/core/World.h"
+#include "game/BikeRecovery.h"
 #include "game/GameManager.h"
 #include "platform/BikeKit.h"
 #include "platform/GameObject.h"
@@ -28,16 +29,19 @@ Button* findButtonByPath(Engine& engine, const std::string& path) {
     return found ? found : inactive;
 }
 
-bool clickByPath(Engine& engine, const std::string& path, std::string& why) {
-    if (path.empty()) {
+bool act(Engine& engine, const RideAct& a, std::string& why) {
+    if (a.kind != RideAct::Kind::Click) {
         GameManager* gm = GameManager::Instance.get();
-        if (!gm) {
-            why = "there is no race (GameManager) to reset the bike in";
+        auto* recovery = findObjectOfType<BikeRecovery>();
+        if (!gm || (a.kind == RideAct::Kind::BackToTrack && !recovery)) {
+            why = "there is no race (GameManager and BikeRecovery) to move the bike in";
             return false;
         }
-        gm->ResetVehicle();
+        if (a.kind == RideAct::Kind::Reset) gm->ResetVehicle();
+        else recovery->BackToTrack();
         return true;
     }
+    const std::string& path = a.path;
     Button* b = findButtonByPath(engine, path);
     if (!b) {
         why = "there is no button at " + path;
@@ -78,11 +82,11 @@ void ScriptRideFeed::onFrameStart(void* self, InputState& in) {
 
 void ScriptRideFeed::update() {
     // The clicks of the frame under way, in the order they were queued.
-    std::vector<std::string> now;
+    std::vector<RideAct> now;
     now.swap(queued_);
-    for (const std::string& p : now) {
+    for (const RideAct& a : now) {
         std::string why;
-        if (!clickByPath(*engine_, p, why) && failure_.empty()) failure_ = why;
+        if (!act(*engine_, a, why) && failure_.empty()) failure_ = why;
     }
 }
 

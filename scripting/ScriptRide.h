@@ -25,6 +25,13 @@ struct HeldControls {
     uint64_t keys = 0;  // one bit a key, as the input state counts them
 };
 
+// What a ride does beside holding controls: click a button (by its object path), reset the bike
+// where it lies, or take it back to the track.
+struct RideAct {
+    enum class Kind { Click, Reset, BackToTrack } kind = Kind::Click;
+    std::string path;
+};
+
 // The first button whose object path from its root ("Canvas/Panel/Button") matches: an active one
 // first, as a player sees them, else an inactive one.
 Button* findButtonByPath(Engine& engine, const std::string& path);
@@ -38,8 +45,7 @@ public:
 
     // The controls for the next frame only: the script sets them before every frame it holds.
     void holdNextFrame(const HeldControls& c) { controls_ = c, armed_ = true; }
-    // An empty path: the race's bike reset.
-    void queueInFrame(std::string path) { queued_.push_back(std::move(path)); }
+    void queueInFrame(RideAct a) { queued_.push_back(std::move(a)); }
     // Why the last frame's queued clicks could not all be made; empty when they were.
     std::string takeFailure();
 
@@ -52,11 +58,11 @@ private:
     Engine* engine_ = nullptr;
     HeldControls controls_;
     bool armed_ = false;
-    std::vector<std::string> queued_;
+    std::vector<RideAct> queued_;
     std::string failure_;
 };
 
-// Clicks the button at `path` (empty: resets the race's bike); false with the reason.
-bool clickByPath(Engine& engine, const std::string& path, std::string& why);
+// Does it now; false with the reason.
+bool act(Engine& engine, const RideAct& a, std::string& why);
 
 }  // namespace dl::script

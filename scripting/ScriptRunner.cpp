@@ -114,7 +114,7 @@ bool ScriptRunner::execute(const Command& c) {
     if (n == "print" || n == "let" || n == "expect") return doLook(c);
     if (n == "enter" || n == "exit") return doContact(c);
     if (n == "services" || n == "network" || n == "ads") return doServices(c);
-    if (n == "level" || n == "seed" || n == "hold" || n == "click" || n == "reset-bike") return doRide(c);
+    if (n == "level" || n == "seed" || n == "hold" || n == "click" || n == "reset-bike" || n == "back-to-track") return doRide(c);
     return error(c, "unknown command '" + n + "'");
 }
 
@@ -491,16 +491,18 @@ bool ScriptRunner::doRide(const Command& c) {
         return true;
     }
     const bool inFrame = !c.args.empty() && c.args.back().kind == Token::Kind::Word && c.args.back().text == "in-frame";
-    if (c.name == "click" || c.name == "reset-bike") {
-        std::string path = c.name == "click" ? c.args[0].text : std::string();
+    if (c.name == "click" || c.name == "reset-bike" || c.name == "back-to-track") {
+        RideAct a;
+        if (c.name == "click") a.path = c.args[0].text;
+        else a.kind = c.name == "reset-bike" ? RideAct::Kind::Reset : RideAct::Kind::BackToTrack;
         if (inFrame) {
             ScriptRideFeed* feed = ScriptRideFeed::active();
             if (!feed) return error(c, c.name + " in-frame needs a level started with level first");
-            feed->queueInFrame(std::move(path));
+            feed->queueInFrame(std::move(a));
             return true;
         }
         std::string why;
-        if (!clickByPath(engine_, path, why)) return fail(c, "cannot " + c.name + ": " + why);
+        if (!act(engine_, a, why)) return fail(c, "cannot " + c.name + ": " + why);
         return true;
     }
     HoldSpec h;

@@ -182,6 +182,7 @@ int runWindow(GameApp& app, const Options& o) {
     w.overlay = &ads;
     // Through the recorder, so a ride's resets are in its replay.
     w.resetOperation = "ReplayRecorder.ResetVehicle";
+    w.backToTrackOperation = "ReplayRecorder.BackToTrack";
     w.pauseButtons = {"ResumeButton", "PauseButton"};
     w.rideFromInput = !o.autoplay;
     w.window = storedSettingsFor(o);

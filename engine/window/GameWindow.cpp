@@ -72,6 +72,9 @@ private:
     void updateAxes();
     void ride();
     void reset();
+    void backToTrack();
+    // The reset binding held on through a frame of `dt` seconds: long enough, back to the track.
+    void holdReset(double dt);
     void pause();
     // A key press that is one of the riding actions the window carries out itself.
     void keyActions(Key k);
@@ -93,6 +96,8 @@ private:
     audio::AudioSystem audio_;
     std::array<bool, kKeys> keyboard_{}, pad_{}, downSinceFrame_{};
     std::array<bool, kRideActions> padActions_{};
+    double resetHeld_ = 0;
+    bool resetHoldDone_ = false;  // this hold has taken the bike back already
     int shiftKeys_ = 0;
     float stickX_ = 0, stickY_ = 0, leftTrigger_ = 0, rightTrigger_ = 0;
     float mouseX_ = 0, mouseY_ = 0;
@@ -177,13 +182,32 @@ void Loop::ride() {
     bike->boost = actionHeld(RideAction::Nitro);
 }
 
-void Loop::reset() {
-    const std::string& op = o_.resetOperation;
+void callDuringRide(const std::string& op) {
     size_t dot = op.find('.');
     if (dot == std::string::npos || !findWithTag("Player")) return;
     const TypeDesc* type = Registry::get().find(op.substr(0, dot));
     Component* target = type ? findObjectOfType(*type) : nullptr;
     if (target) callOperation(target->gameObject(), type->name, op.substr(dot + 1), {});
+}
+
+void Loop::reset() { callDuringRide(o_.resetOperation); }
+
+void Loop::backToTrack() { callDuringRide(o_.backToTrackOperation); }
+
+void Loop::holdReset(double dt) {
+    const RideControls& rc = Controls::current();
+    bool held = actionHeld(RideAction::Reset) && !rc.capturingKey && !(o_.overlay && render_.overlayBlocks());
+    if (!held) {
+        resetHeld_ = 0;
+        resetHoldDone_ = false;
+        return;
+    }
+    resetHeld_ += dt;
+    // A hair under, so that a second of fixed frames is a second.
+    if (!resetHoldDone_ && resetHeld_ >= o_.resetHoldSeconds - 1e-9) {
+        resetHoldDone_ = true;
+        backToTrack();
+    }
 }
 
 void Loop::pause() {
@@ -202,6 +226,7 @@ void Loop::keyActions(Key k) {
     if (k == Key::None || (o_.overlay && render_.overlayBlocks())) return;
     const RideControls& rc = Controls::current();
     if (rc.bound(RideAction::Reset, k)) reset();
+    if (rc.bound(RideAction::BackToTrack, k)) backToTrack();
     if (rc.bound(RideAction::Pause, k)) pause();
 }
 
@@ -322,6 +347,7 @@ void Loop::handle(const SDL_Event& ev) {
             if (down) keyDown(k);
             bool free = !(o_.overlay && render_.overlayBlocks());
             if (down && free && a == RideAction::Reset) reset();
+            if (down && free && a == RideAction::BackToTrack) backToTrack();
             if (down && free && a == RideAction::Pause) pause();
             break;
         }
@@ -401,6 +427,7 @@ int Loop::run(std::string* message) {
 
         double dt = o_.fixedStep > 0 ? o_.fixedStep : std::min(std::chrono::duration<double>(start - last).count(), o_.maxStep);
         last = start;
+        holdReset(dt);
         if (o_.step) {
             stepping_ = true;
             o_.step(dt);

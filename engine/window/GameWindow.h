@@ -11,8 +11,9 @@
 // throttle and steer (times the steering sensitivity) take the axes, brake is the handbrake
 // binding (gamepad X) and boost the nitro one (right shoulder); a bot that drives the bike in its
 // own frame tick overrides them. The reset binding (gamepad Y) calls the reset operation the app
-// names, as the on-screen reset button does, and the pause binding (gamepad Start) presses the
-// pause or resume button. With the gamepad switched off its events are ignored.
+// names, as the on-screen reset button does; held on for a second, or the back-to-the-track binding
+// (gamepad left shoulder) pressed, calls the back-to-the-track one. The pause binding (gamepad
+// Start) presses the pause or resume button. With the gamepad switched off its events are ignored.
 #pragma once
 #include <filesystem>
 #include <functional>
@@ -46,6 +47,9 @@ struct GameWindowOptions {
     // "Type.Operation" called on the first live component of that type when R goes down during a
     // ride; empty: R only reaches the game's key queries.
     std::string resetOperation;
+    // The same for the back-to-the-track binding, and for the reset binding held this long.
+    std::string backToTrackOperation;
+    double resetHoldSeconds = 1.0;
     // Names of the buttons the pause key presses during a ride: the first one on screen that can
     // be pressed (resume before pause, so the key also resumes).
     std::vector<std::string> pauseButtons;

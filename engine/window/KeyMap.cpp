@@ -56,6 +56,7 @@ RideAction actionFromGamepadButton(SDL_GameControllerButton b) {
         case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return RideAction::Nitro;
         case SDL_CONTROLLER_BUTTON_Y: return RideAction::Reset;
         case SDL_CONTROLLER_BUTTON_START: return RideAction::Pause;
+        case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return RideAction::BackToTrack;
         default: return RideAction::Count;
     }
 }
@@ -64,7 +65,7 @@ RideAction actionFromGamepadButton(SDL_GameControllerButton b) {
 
 const char* rideActionLabel(RideAction a) {
     static const char* const labels[] = {"Throttle", "Brake / reverse", "Steer left", "Steer right",
-                                         "Handbrake", "Nitro", "Reset bike", "Pause"};
+                                         "Handbrake", "Nitro", "Reset bike", "Pause", "Back to track"};
     static_assert(std::size(labels) == kRideActions);
     size_t i = static_cast<size_t>(a);
     return i < kRideActions ? labels[i] : "";
@@ -80,6 +81,7 @@ std::array<std::array<Key, kKeysPerAction>, kRideActions> RideControls::defaultK
         {Key::Shift, Key::None},
         {Key::R, Key::None},
         {Key::Escape, Key::P},
+        {Key::T, Key::None},
     }};
 }
 

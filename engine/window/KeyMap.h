@@ -16,7 +16,8 @@ Key keyFromScancode(SDL_Scancode s);
 Key keyFromGamepadButton(SDL_GameControllerButton b);
 
 // A gamepad button as a riding action, whatever the keys are bound to: the D-pad steers and
-// throttles, X brakes, the right shoulder is nitro, Y resets, Start pauses. Count otherwise.
+// throttles, X brakes, the right shoulder is nitro, Y resets, Start pauses, the left shoulder takes
+// the bike back to the track. Count otherwise.
 RideAction actionFromGamepadButton(SDL_GameControllerButton b);
 
 }  // namespace dl

@@ -112,6 +112,9 @@ TEST(ReplayScriptTest, RideCommandsAreCheckedBeforeAnythingRuns) {
         {"click Canvas", "quoted text"},
         {"reset-bike in-frame", ""},
         {"reset-bike later", "in-frame"},
+        {"back-to-track", ""},
+        {"back-to-track in-frame", ""},
+        {"back-to-track now", "in-frame"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -128,7 +131,7 @@ TEST(ReplayScriptTest, RideCommandsAreCheckedBeforeAnythingRuns) {
 
 TEST(ReplayScriptTest, ARunWithoutALevelRefusesTheRideCommands) {
     dl::test::TempDir dir("dl-toscript-nolevel");
-    for (const char* line : {"hold 3", "click \"A/B\" in-frame"}) {
+    for (const char* line : {"hold 3", "click \"A/B\" in-frame", "back-to-track in-frame"}) {
         SCOPED_TRACE(line);
         fs::path f = dir.path() / "s.dls";
         std::ofstream(f) << line << "\n";
@@ -141,6 +144,10 @@ TEST(ReplayScriptTest, ARunWithoutALevelRefusesTheRideCommands) {
     auto r = runGame("--headless --script " + f.string());
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("there is no button at No/Such/Button"), std::string::npos) << r.err;
+    std::ofstream(f) << "back-to-track\n";
+    r = runGame("--headless --script " + f.string());
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("cannot back-to-track: there is no race"), std::string::npos) << r.err;
 }
 
 }  // namespace

@@ -9,6 +9,9 @@
 3. In a race, the bike is ridden from the keyboard: Up held rides it forward from its start,
    then Up with Right turns it to the right; where it ended ("Player at ..." in the log when the
    window closes) is checked against its start pose, read from the scene headless.
+4. In a race, the bike is ridden off the track at full lock, then R is held: the tap stands it up
+   where it is, and a second of holding takes it back to the track behind the fade ("Recovery: back
+   to the track" in the log, then where it was put), where it still stands when the window closes.
 Each time the game is told to quit (SIGTERM, as a desktop session does) and must close cleanly.
 
   window_input.py --game PATH --out DIR
@@ -176,6 +179,59 @@ def ride(game, data, env, out, log):
         print("FAILED: holding Right did not turn the bike to the right")
         return 1
     print("ok: Up rode the bike forward and Right turned it right")
+    return back_to_track(game, data, env, out, log)
+
+
+def back_to_track(game, data, env, out, log):
+    logfile = os.path.join(data, "log.txt")
+    if os.path.exists(logfile):
+        os.remove(logfile)
+    game_proc, wid = start(game, data, "GamePlayOffRoad", env, log)
+    try:
+        time.sleep(4)  # the race's countdown
+        xdotool("mousemove", "--window", wid, 640, 360)
+        xdotool("keydown", "Up")
+        xdotool("keydown", "Right")
+        time.sleep(2.5)
+        xdotool("keyup", "Right")
+        xdotool("keyup", "Up")
+        time.sleep(0.5)
+        snapshot(wid, os.path.join(out, "window_input_off_track.png"))
+        xdotool("keydown", "r")
+        time.sleep(0.5)
+        with open(logfile, encoding="utf-8", errors="replace") as f:
+            early = [l for l in f if l.startswith("Recovery: back to the track")]
+        time.sleep(1.0)
+        xdotool("keyup", "r")
+        time.sleep(1.2)
+        snapshot(wid, os.path.join(out, "window_input_back_on_track.png"))
+    finally:
+        ok = stop(game_proc)
+    if not ok:
+        return 1
+    with open(logfile, encoding="utf-8", errors="replace") as f:
+        logged = [line.rstrip("\n") for line in f]
+    if early:
+        print("FAILED: half a second of R already took the bike back to the track")
+        return 1
+    trips = [l for l in logged if l == "Recovery: back to the track"]
+    put = [l for l in logged if l.startswith("Recovery: the bike is back at (")]
+    ended = [l for l in logged if l.startswith("Player at (")]
+    if len(trips) != 1 or len(put) != 1:
+        print("FAILED: holding R did not take the bike back to the track once (%d trips, %d put back)" % (len(trips), len(put)))
+        return 1
+    num = r"\(([-\d.]+), ([-\d.]+), ([-\d.]+)\)"
+    p = re.search(num, put[0])
+    e = re.search(num, ended[-1]) if ended else None
+    if not p or not e:
+        print("FAILED: no place in the log for where the bike was put or ended")
+        return 1
+    gap = math.hypot(float(e.group(1)) - float(p.group(1)), float(e.group(3)) - float(p.group(3)))
+    print("put back at %s, ended %.2f units from there" % (put[0].split(" at ", 1)[1], gap))
+    if gap > 3:
+        print("FAILED: the bike did not stay where it was put back")
+        return 1
+    print("ok: R held for a second took the bike back to the track, and not before")
     return 0
 
 

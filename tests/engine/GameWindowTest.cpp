@@ -39,10 +39,12 @@ class ResetProbe : public Component {
     DL_COMPONENT(ResetProbe)
 public:
     int resets = 0;
+    std::vector<double> backs;  // the unscaled time of each trip back to the track
     void Reset() { ++resets; }
+    void Back() { backs.push_back(Engine::current().time().unscaledTime); }
 };
 
-DL_DESCRIBE(ResetProbe, Component) { d.op("Reset", &ResetProbe::Reset); }
+DL_DESCRIBE(ResetProbe, Component) { d.op("Reset", &ResetProbe::Reset).op("Back", &ResetProbe::Back); }
 
 void push(SDL_Event e) { SDL_PushEvent(&e); }
 
@@ -200,6 +202,58 @@ TEST(GameWindow, TheKeysRideThePlayersBike) {
     EXPECT_FLOAT_EQ(seen[6].steer, 0);
     EXPECT_FALSE(seen[6].brake || seen[6].boost);
     EXPECT_EQ(probe->resets, 1);
+}
+
+SDL_Event padButton(Uint32 type, SDL_GameControllerButton b) {
+    SDL_Event e{};
+    e.type = type;
+    e.cbutton.button = static_cast<Uint8>(b);
+    e.cbutton.state = type == SDL_CONTROLLERBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    return e;
+}
+
+// Reset held on for a second takes the bike back to the track, once a hold; so do the back-to-
+// the-track key and the gamepad's left shoulder at once, and Y held as R is.
+TEST(GameWindow, ResetHeldASecondTheBackKeyAndTheLeftShoulderTakeTheBikeBackToTheTrack) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    Engine e;
+    e.log().echoToStderr = false;
+    createObject("Rider")->tag = "Player";
+    auto* probe = createObject("Race")->addComponent<ResetProbe>();
+    GameWindowOptions o;
+    o.frames = 400;
+    o.fixedStep = 1.0 / 60;
+    o.audio = false;
+    o.resetOperation = "ResetProbe.Reset";
+    o.backToTrackOperation = "ResetProbe.Back";
+    std::vector<double> pressedAt;
+    auto at = [&] { pressedAt.push_back(e.time().unscaledTime); };
+    o.beforeFrame = [&](int frame) {
+        switch (frame) {
+            case 10: at(), push(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_R)); break;  // held 1.5 s
+            case 100: push(keyEvent(SDL_KEYUP, SDL_SCANCODE_R)); break;
+            case 120: push(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_R)); break;  // let go after 0.9 s
+            case 174: push(keyEvent(SDL_KEYUP, SDL_SCANCODE_R)); break;
+            case 200: at(), push(keyEvent(SDL_KEYDOWN, SDL_SCANCODE_T)); break;
+            case 201: push(keyEvent(SDL_KEYUP, SDL_SCANCODE_T)); break;
+            case 250: at(), push(padButton(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_LEFTSHOULDER)); break;
+            case 251: push(padButton(SDL_CONTROLLERBUTTONUP, SDL_CONTROLLER_BUTTON_LEFTSHOULDER)); break;
+            case 300: at(), push(padButton(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_Y)); break;
+            case 380: push(padButton(SDL_CONTROLLERBUTTONUP, SDL_CONTROLLER_BUTTON_Y)); break;
+            default: break;
+        }
+    };
+    std::string message;
+    int status = runGameWindow(e, o, &message);
+    if (status != 0 && message.find("OpenGL") != std::string::npos) GTEST_SKIP() << message;
+    ASSERT_EQ(status, 0) << message;
+    EXPECT_EQ(probe->resets, 3) << "each press of R or Y still resets at once";
+    ASSERT_EQ(probe->backs.size(), 4u);
+    ASSERT_EQ(pressedAt.size(), 4u);
+    EXPECT_NEAR(probe->backs[0] - pressedAt[0], 1.0, 1.5 / 60) << "R held: after a second";
+    EXPECT_NEAR(probe->backs[1] - pressedAt[1], 0, 1.5 / 60) << "T: at once";
+    EXPECT_NEAR(probe->backs[2] - pressedAt[2], 0, 1.5 / 60) << "left shoulder: at once";
+    EXPECT_NEAR(probe->backs[3] - pressedAt[3], 1.0, 1.5 / 60) << "Y held: after a second";
 }
 
 }  // namespace

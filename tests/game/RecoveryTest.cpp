@@ -1,6 +1,8 @@
 // The game's own recovery in every mode: a bike past the terrain's edge, one under the ground and
 // one left upside down are back on the track, upright and facing along it, within 4 s, and the
 // level carries on to its finish. In the arena the bike goes back to the last checkpoint passed.
+// A bike held at full throttle that gets nowhere along the line goes back after 5 s, and the
+// rider's back-to-the-track control takes it there behind the same fade.
 #include <cmath>
 #include <string>
 
@@ -9,6 +11,7 @@
 #include "game/CheckpointSingle.h"
 #include "game/PlayerLine.h"
 #include "game/TrackCheckpoints.h"
+#include "platform/BikeKit.h"
 #include "platform/Physics.h"
 #include "platform/Terrain.h"
 
@@ -106,6 +109,7 @@ TEST(RecoveryTest, EveryModePutsTheBikeBackOnTheTrackWithin4sAndTheLevelGoesOn) 
             EXPECT_TRUE(gm.Bike_Controlls->activeSelf());
             if (mode == 2) EXPECT_TRUE(gm.CountDown->timerIsRunning);
             if (mode == 3) EXPECT_TRUE(gm.m_bestTime->isTiming);
+            if (mode == 3) g.passCheckpoints();
             g.enter(bike, "Finish");
             if (mode == 1) EXPECT_TRUE(gm.playerDecision);
             else EXPECT_TRUE(gm.m_fadeInImage->gameObject().activeSelf());
@@ -139,6 +143,85 @@ TEST(RecoveryTest, ArenaBikeGoesBackToTheLastCheckpointPassedFacingOn) {
     EXPECT_EQ(course->nextCheckpointSingleIndexList[0], 2) << "the course is not moved on or back";
 }
 
+TEST(RecoveryTest, BackToTheTrackTakesTheBikeToTheLineBehindTheFadeInEveryMode) {
+    for (int mode = 1; mode <= 4; ++mode) {
+        SCOPED_TRACE(mode);
+        racetest::Game g;
+        startRiding(g, mode);
+        dl::GameObject* bike = g.player();
+        // Off the line, upright, facing across it: nose to a fence.
+        dl::Vec3 p = bike->position();
+        PlayerLine::Place place = PlayerLine::active().nearest(p);
+        dl::Vec3 across = dl::Quat::angleAxis(place.heading + 90, dl::Vec3::up()) * dl::Vec3{0, 0, 1};
+        dl::Vec3 off = place.position + across * 7.0f;
+        off.y = dl::Terrain::activeAt(off)->sampleHeight(off) + 0.4f;
+        bike->setPose(off, dl::Quat::angleAxis(place.heading + 90, dl::Vec3::up()));
+        g.frames(2);
+        ASSERT_GT(PlayerLine::active().nearest(bike->position()).off, 5.0f);
+
+        recovery().BackToTrack();
+        recovery().BackToTrack();  // asked again while on its way: one trip
+        g.frames(3);
+        EXPECT_TRUE(recovery().fade->gameObject().activeSelf()) << "the screen fades out first";
+        EXPECT_EQ(recovery().recoveries, 0) << "moved before the screen was dark";
+        g.seconds(1.2);
+        EXPECT_EQ(recovery().recoveries, 1);
+        EXPECT_EQ(recovery().lastReason, "back to the track");
+        EXPECT_FALSE(recovery().fade->gameObject().activeSelf());
+        expectOnTheTrack(bike, "back to the track");
+        EXPECT_FALSE(g.gm().levelFailed);
+        EXPECT_TRUE(g.gm().Bike_Controlls->activeSelf());
+    }
+}
+
+TEST(RecoveryTest, ThrottleHeldWithoutGettingOnAlongTheLineFor5sPutsTheBikeBack) {
+    struct Case {
+        const char* what;
+        float throttle;
+        float speed;  // units a second the bike is moved along the line (negative: the wrong way)
+        bool putBack;
+    } cases[] = {
+        {"wedged, full throttle", 1, 0, true},
+        {"riding the wrong way round", 1, -3, true},
+        {"crawling on", 1, 0.5f, false},
+        {"standing, throttle shut", 0, 0, false},
+        {"wedged, throttle barely open", 0.3f, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        racetest::Game g;
+        startRiding(g, 1);
+        dl::GameObject* bike = g.player();
+        auto* moto = bike->getComponent<dl::MotorbikeController>();
+        ASSERT_NE(moto, nullptr);
+        PlayerLine::Place start = PlayerLine::active().nearest(bike->position());
+        dl::Vec3 along = dl::Quat::angleAxis(start.heading, dl::Vec3::up()) * dl::Vec3{0, 0, 1};
+        dl::Quat facing = dl::Quat::angleAxis(start.heading, dl::Vec3::up());
+        auto hold = [&](int frames, int& from) {
+            for (int f = 0; f < frames && recovery().recoveries == 0; ++f, ++from) {
+                dl::Vec3 at = start.position + along * (c.speed * static_cast<float>(from) / 60.0f);
+                at.y = dl::Terrain::activeAt(at)->sampleHeight(at) + 0.4f;
+                bike->setPose(at, facing);
+                bodyOf(bike)->velocity = {};
+                moto->throttle = c.throttle;
+                g.frames(1);
+            }
+        };
+        int frame = 0;
+        hold(290, frame);
+        EXPECT_EQ(recovery().recoveries, 0) << "put back before 5 s";
+        hold(8 * 60 - 290, frame);
+        moto->throttle = 0;
+        g.seconds(1);
+        EXPECT_EQ(recovery().recoveries, c.putBack ? 1 : 0);
+        if (c.putBack) {
+            EXPECT_EQ(recovery().lastReason, "no progress");
+            EXPECT_LE(frame, 5 * 60 + 30);
+            expectOnTheTrack(bike, c.what);
+        }
+    }
+}
+
 TEST(RecoveryTest, FrozenOrFinishedBikeIsLeftAlone) {
     // At the task panel the bike is frozen where it stands; past the finish the sequence moves it.
     racetest::Game g;
@@ -146,6 +229,7 @@ TEST(RecoveryTest, FrozenOrFinishedBikeIsLeftAlone) {
     ASSERT_TRUE(g.load());
     dl::GameObject* bike = g.player();
     bike->setRotation(dl::Quat::euler(0, 0, 180));
+    recovery().BackToTrack();
     g.seconds(4);
     EXPECT_EQ(recovery().recoveries, 0);
     g.gm().ContinueBtn();
@@ -153,6 +237,7 @@ TEST(RecoveryTest, FrozenOrFinishedBikeIsLeftAlone) {
     g.seconds(0.5);
     g.enter(bike, "Finish");
     bike->setRotation(dl::Quat::euler(0, 0, 180));
+    recovery().BackToTrack();
     g.seconds(4);
     EXPECT_EQ(recovery().recoveries, 0);
 }
