@@ -127,8 +127,11 @@ public:
 
 // The chase camera that follows and looks at a target: behind and above it along its heading
 // (`offset` in the heading's frame), turning after it with a lag, its horizon always level. It
-// never goes below the ground or into solid geometry: something between it and the target pulls
-// it in along the line of sight. A bike firing its nitro widens the camera's field of view.
+// never goes below the ground: something solid and seen between it and the target pulls it in
+// along the line of sight, but never nearer than keeps the whole bike in the picture. What is
+// thin or unseen (a fence, a tree, a wall that is only a collider) does not pull it in; the
+// renderer lets the target show through whatever still stands in front of it. A bike firing its
+// nitro widens the camera's field of view.
 class VirtualCamera : public Component {
     DL_COMPONENT(VirtualCamera)
 public:
@@ -146,9 +149,18 @@ public:
     float groundClearance = 0.6f;  // above the ground under it
     float pullInMargin = 0.3f;     // kept clear of what it pulled in front of
     float pullOutRate = 3;         // per second: easing back out once the way is clear
+    float nearestInView = 3.5f;    // pulled in, never nearer the look point than this
+    float thinSize = 2;            // a solid whose two smaller sides are under this is seen through
+    float seeThroughRadius = 1.2f;   // around the target's middle, what stands in front is thinned out
+    float seeThroughShare = 0.7f;    // of what stands there, the share left out
     float nitroFieldOfView = 10;   // degrees added while the nitro fires
     float fieldOfViewRate = 4;     // per second
     void lateUpdate() override;
+    // The target's middle, which the renderer keeps clear of what stands between it and the
+    // camera; false without a target.
+    bool seeThroughCentre(Vec3& centre) const;
+    // Does a solid on the line of sight hide the target? Only one that is drawn and not thin.
+    bool blocksView(const Collider& c) const;
     bool placed_ = false;  // the first placement snaps instead of easing in
     float heading_ = 0;    // degrees, the heading the camera sits behind
     Vec3 anchor_;          // the point that trails the target, eased

@@ -673,6 +673,16 @@ def chaser(id_, pos, yaw, speed, cameras=None, active=None):
         comp("Renderer", {"mesh": "lion"})])
 
 
+def chaser_spot(start, yaw, ch):
+    """Where the lion waits: `behind` the start and `aside` of the track, so that it comes at a
+    rider who stays from the side, never through the chase camera's view of the bike."""
+    return offset(start, yaw, ch.get("aside", 0.0), -ch["behind"])
+
+
+def facing(p, q):
+    return math.degrees(math.atan2(q[0] - p[0], q[1] - p[1]))
+
+
 def chaser_templates():
     return [
         obj("DummyTiger", "dummyTiger", components=[
@@ -1163,14 +1173,14 @@ def race_level(idx, lv, plan, out):
         children.append(trigger("Mud", "Mud", on(ground, mp), [10, 3, 10], t.heading(zm)))
     if lv.get("chaser"):
         ch = lv["chaser"]
-        lp = offset(start, yaw0, 0, -ch["behind"])
+        lp = chaser_spot(start, yaw0, ch)
         intro = offset(lp, yaw0, 6, 8)
         behind_cam = offset(lp, yaw0, 0, -10)
         children.append(obj("ChaserCam", pid + "_chaserCam", pos=on(ground, behind_cam, 6), active=False,
                             components=[comp("Camera", {"fieldOfView": 50})]))
         children.append(obj("ChaserIntroCam", pid + "_introCam", pos=on(ground, intro, 3), euler=[10, yaw0 + 200, 0],
                             active=False, components=[comp("Camera", {"fieldOfView": 45})]))
-        children.append(chaser(pid + "_lion", on(ground, lp), yaw0, ch["moveSpeed"],
+        children.append(chaser(pid + "_lion", on(ground, lp), facing(lp, start), ch["moveSpeed"],
                                {"cam": ref(pid + "_chaserCam"), "Animcam": ref(pid + "_introCam")}))
     # Its own generator for the scenery, so the level's layout above stays as its seed made it.
     srng = random.Random(lv["seed"] * 7919 + 1)
@@ -1716,8 +1726,8 @@ def challenge_twists(g, t, lv, pid, ramps_at):
         objs.append(rain)
     if "chaser" in twists:
         ch = lv["chaser"]
-        lp = t.at(t.z0 - ch["behind"])
-        objs.append(chaser(pid + "_lion", on(g, lp), t.heading(t.z0), ch["moveSpeed"], active=False))
+        lp = chaser_spot(t.at(t.z0), t.heading(t.z0), ch)
+        objs.append(chaser(pid + "_lion", on(g, lp), facing(lp, t.at(t.z0)), ch["moveSpeed"], active=False))
     return objs, lamps, mud
 
 

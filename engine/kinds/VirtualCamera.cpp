@@ -3,7 +3,9 @@
 // so a bike that brakes, turns or reverses never runs into it: the camera swings round after the
 // heading instead of being left behind in the world. The look direction keeps the horizon level
 // (no roll, a capped look down); the ground and solid geometry in the way pull it in along the
-// line of sight, and it eases back out once the way is clear.
+// line of sight (never so near that the bike leaves the picture), and it eases back out once the
+// way is clear. Only what is drawn and not thin pulls it in: a fence, a tree or a wall that is just
+// a collider would snap it onto the rider, so the renderer thins those out in front of the bike.
 #include <algorithm>
 #include <cmath>
 
@@ -29,6 +31,10 @@ DL_DESCRIBE(VirtualCamera, Component) {
         .field("groundClearance", &VirtualCamera::groundClearance)
         .field("pullInMargin", &VirtualCamera::pullInMargin)
         .field("pullOutRate", &VirtualCamera::pullOutRate)
+        .field("nearestInView", &VirtualCamera::nearestInView)
+        .field("thinSize", &VirtualCamera::thinSize)
+        .field("seeThroughRadius", &VirtualCamera::seeThroughRadius)
+        .field("seeThroughShare", &VirtualCamera::seeThroughShare)
         .field("nitroFieldOfView", &VirtualCamera::nitroFieldOfView)
         .field("fieldOfViewRate", &VirtualCamera::fieldOfViewRate);
 }
@@ -52,7 +58,45 @@ float headingOf(const GameObject& g, float last) {
 
 float ease(float rate, float dt) { return rate <= 0 ? 1.0f : 1.0f - std::exp(-rate * dt); }
 
+bool drawn(const GameObject& g) {
+    if (!g.activeSelf()) return false;
+    if (auto* r = g.getComponent<Renderer>(); r && r->enabled()) return true;
+    for (const GameObject* c : g.children())
+        if (drawn(*c)) return true;
+    return false;
+}
+
+bool countsAsBlocking(const Collider& c, const void* camera) {
+    return static_cast<const VirtualCamera*>(camera)->blocksView(c);
+}
+
 }  // namespace
+
+bool VirtualCamera::blocksView(const Collider& c) const {
+    const GameObject& g = c.gameObject();
+    if (!drawn(g)) return false;
+    // Thin: a post, a trunk or a rail, whose two smaller sides are both small. A wall or a
+    // board is thin one way only and still hides the bike.
+    Vec3 s = g.lossyScale();
+    float second = 1e9f;
+    if (c.type().isA(&BoxCollider::staticType())) {
+        Vec3 size = static_cast<const BoxCollider&>(c).size;
+        float side[3] = {std::fabs(size.x * s.x), std::fabs(size.y * s.y), std::fabs(size.z * s.z)};
+        std::sort(side, side + 3);
+        second = side[1];
+    } else if (c.type().isA(&SphereCollider::staticType())) {
+        second = 2 * static_cast<const SphereCollider&>(c).radius * std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z)});
+    }
+    return second >= thinSize;
+}
+
+bool VirtualCamera::seeThroughCentre(Vec3& centre) const {
+    const GameObject* f = follow.get();
+    if (!f) return false;
+    // Just under the look point: the middle of the bike and its rider together.
+    centre = f->position() + Vec3::up() * (0.9f * lookHeight);
+    return true;
+}
 
 VirtualCamera::VirtualCamera() { RidingTuning::apply(*this, staticType()); }
 
@@ -103,9 +147,10 @@ void VirtualCamera::lateUpdate() {
             float len = std::max(ray.length(), 1e-4f);
             for (Vec3 from : {focus, base + Vec3::up() * (0.5f * lookHeight)}) {
                 float hit = 1;
-                if (!physics->raycastStatic(from, want, &hit)) continue;
-                // The same share of the camera's own ray, less the margin.
-                float clear = std::max(0.0f, hit - pullInMargin / len);
+                if (!physics->raycastStatic(from, want, &hit, &countsAsBlocking, this)) continue;
+                // The same share of the camera's own ray, less the margin, but never so near that
+                // the bike leaves the picture: nearer than that it shows through what is in front.
+                float clear = std::max(std::min(1.0f, nearestInView / len), hit - pullInMargin / len);
                 out = std::min(out, clear);
             }
             pulled_ = out;

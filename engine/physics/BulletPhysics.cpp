@@ -1125,9 +1125,27 @@ void BulletPhysics::setGravity(Vec3 g) {
         if (!b->kinematic) b->body->setGravity(b->gravity ? toBt(g) : btVector3(0, 0, 0));
 }
 
-bool BulletPhysics::raycastStatic(Vec3 from, Vec3 to, float* fraction) const {
+namespace {
+// The nearest hit the filter lets count: a solid it turns down is left behind as if not there.
+struct FilteredRay : btCollisionWorld::ClosestRayResultCallback {
+    FilteredRay(const btVector3& a, const btVector3& b, BulletPhysics::RayFilter f, const void* c)
+        : ClosestRayResultCallback(a, b), counts(f), context(c) {}
+    btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorld) override {
+        const btCollisionObject* o = r.m_collisionObject;
+        if (counts && o->getUserIndex() == kSolidObject) {
+            const Collider* c = static_cast<const ColliderEntry*>(o->getUserPointer())->col;
+            if (c && !counts(*c, context)) return m_closestHitFraction;
+        }
+        return ClosestRayResultCallback::addSingleResult(r, normalInWorld);
+    }
+    BulletPhysics::RayFilter counts;
+    const void* context;
+};
+}  // namespace
+
+bool BulletPhysics::raycastStatic(Vec3 from, Vec3 to, float* fraction, RayFilter counts, const void* context) const {
     btVector3 a = toBt(from), b = toBt(to);
-    btCollisionWorld::ClosestRayResultCallback ray(a, b);
+    FilteredRay ray(a, b, counts, context);
     ray.m_collisionFilterGroup = kDynamic;
     ray.m_collisionFilterMask = kStatic | kTerrain;
     impl_->world.rayTest(a, b, ray);

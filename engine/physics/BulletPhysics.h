@@ -15,6 +15,7 @@
 namespace dl {
 
 class Component;
+class Collider;
 
 class BulletPhysics final : public PhysicsBackend {
 public:
@@ -33,7 +34,9 @@ public:
     void setGravity(Vec3 g);
     // The first solid static geometry or terrain on the segment from `from` to `to` (bodies and
     // trigger volumes are not in the way): true with the share of the way to it in `fraction`.
-    bool raycastStatic(Vec3 from, Vec3 to, float* fraction) const;
+    // With `counts`, a static collider it turns down is passed through (the terrain never is).
+    using RayFilter = bool (*)(const Collider& hit, const void* context);
+    bool raycastStatic(Vec3 from, Vec3 to, float* fraction, RayFilter counts = nullptr, const void* context = nullptr) const;
     // What is in the simulation now (for tests and benchmarks).
     int bodyCount() const;
     int triggerPairCount() const;

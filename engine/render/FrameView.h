@@ -24,6 +24,10 @@ struct FrameView {
     float dt = 0;     // since the last frame, at most a tenth of a second
     // The share of the most detail to draw (1 at the top graphics setting).
     float detail = 1;
+    // Where the chase camera's target is on screen (window pixels from the bottom left, and a
+    // radius) and how far off: nearer than that, inside the circle, what is drawn is thinned out
+    // by `seeThroughShare` so the target shows through. A radius of 0: nothing is.
+    float seeThroughX = 0, seeThroughY = 0, seeThroughRadius = 0, seeThroughDepth = 0, seeThroughShare = 0;
 };
 
 // The light and fog uniforms the scene's shaders share (the names of kSceneLightingGlsl).
@@ -35,5 +39,9 @@ bool groundMatches(const std::string& material, const std::string& texture);
 
 // GLSL for lit(base, normal) and fogFactor(world) over the uniforms setSceneUniforms sets.
 extern const char* const kSceneLightingGlsl;
+// GLSL for fragment shaders: seenThrough(distance from the eye) is true for a pixel
+// left out so that the chase camera's target shows through (an ordered dither, so the thinning
+// needs no sorting and no blending).
+extern const char* const kSeeThroughGlsl;
 
 }  // namespace dl::render

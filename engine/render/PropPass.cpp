@@ -21,6 +21,7 @@ layout(location = 5) in vec4 iScaleTint;
 uniform mat4 uViewProj;
 out vec3 vColor;
 out float vFog;
+out float vDist;
 void main() {
     float c = cos(iPosYaw.w), s = sin(iPosYaw.w);
     vec3 p = aPos * iScaleTint.x;
@@ -29,18 +30,26 @@ void main() {
     vec3 base = mix(aColor.rgb, aColor.rgb * iScaleTint.yzw, aColor.a);
     vColor = lit(base, normalize(n));
     vFog = fogFactor(w);
+    vDist = length(w - uEye);
     gl_Position = uViewProj * vec4(w, 1.0);
 }
 )";
 }
 
-const char* kPropFs = R"(#version 330 core
+std::string propFs() {
+    return std::string("#version 330 core\n") + kSeeThroughGlsl + R"(
 in vec3 vColor;
 in float vFog;
+in float vDist;
 uniform vec3 uFogColor;
 out vec4 oColor;
-void main() { oColor = vec4(mix(vColor, uFogColor, vFog), 1.0); }
+void main() {
+    // A tree or a fence between the camera and the bike is thinned out, not hidden behind.
+    if (seenThrough(vDist)) discard;
+    oColor = vec4(mix(vColor, uFogColor, vFog), 1.0);
+}
 )";
+}
 
 // A steady small variation per prop, so a row of one kind does not look stamped.
 float shade(size_t i) {
@@ -93,8 +102,8 @@ int PropPass::kindSlot(const std::string& name) {
 }
 
 bool PropPass::init() {
-    std::string vs = propVs();
-    program_ = compileProgram(vs.c_str(), kPropFs, "props");
+    std::string vs = propVs(), fs = propFs();
+    program_ = compileProgram(vs.c_str(), fs.c_str(), "props");
     if (!program_) return false;
     // Every kind's two meshes in one vertex and one index buffer, uploaded once.
     std::vector<MeshVertex> verts;

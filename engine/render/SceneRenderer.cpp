@@ -38,6 +38,7 @@ out vec3 vNormal;
 out vec2 vUv;
 out vec4 vColor;
 flat out float vUnlit;
+flat out float vKeep;
 void main() {
     mat4 M = mat4(iM0, iM1, iM2, iM3);
     vec4 w = M * vec4(aPos, 1.0);
@@ -54,7 +55,9 @@ void main() {
     }
     vUv = uv + iExtra.xy;
     vColor = vec4(mix(aColor.rgb, aColor.rgb * iTint.rgb, aColor.a), iTint.a);
-    vUnlit = iExtra.w;
+    // Flags: 1 unlit, 2 never seen through (the chase camera's own target).
+    vUnlit = mod(iExtra.w, 2.0);
+    vKeep = step(2.0, iExtra.w);
     gl_Position = uViewProj * w;
 }
 )";
@@ -67,15 +70,17 @@ vec3 fogged(vec3 c, vec3 world) {
 )";
 
 std::string litFs() {
-    return std::string("#version 330 core\n") + kLightingGlsl + R"(
+    return std::string("#version 330 core\n") + kLightingGlsl + kSeeThroughGlsl + R"(
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUv;
 in vec4 vColor;
 flat in float vUnlit;
+flat in float vKeep;
 uniform sampler2D uTex;
 out vec4 oColor;
 void main() {
+    if (vKeep < 0.5 && seenThrough(length(vWorld - uEye))) discard;
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
     vec4 t = texture(uTex, vUv);
@@ -412,6 +417,9 @@ void SceneRenderer::addModel(const Model& m, const Mat4& world, const Color& tin
             base = world * Mat4::translate({0.9f, -0.75f, 0.2f}) * Mat4::rotate(Quat::euler(0, 0, -80));
         }
     }
+    // The chase camera's target is what shows through, never what is thinned out.
+    bool keep = false;
+    for (const GameObject* p = &g; p && !keep; p = p->parent()) keep = p == seeThroughTarget_;
     static const std::string kNoClip;
     Animation* anim = hasLegs ? g.getComponent<Animation>() : nullptr;
     float clipT = anim ? anim->clipTime : 0;
@@ -464,7 +472,7 @@ void SceneRenderer::addModel(const Model& m, const Mat4& world, const Color& tin
         inst.extra[0] = uvOffset.x;
         inst.extra[1] = uvOffset.y;
         inst.extra[2] = planar ? 1.0f : 0.0f;
-        inst.extra[3] = m.unlit ? 1.0f : 0.0f;
+        inst.extra[3] = (m.unlit ? 1.0f : 0.0f) + (keep ? 2.0f : 0.0f);
         b.instances.push_back(inst);
     }
 }
@@ -502,6 +510,7 @@ void SceneRenderer::draw(World& world, int width, int height, double time) {
     frustum_ = Frustum(viewProj_);
     camRight_ = rot * Vec3::right();
     camUp_ = rot * Vec3::up();
+    placeSeeThrough(cam, fov);
 
     ambient_ = RenderSettings::ambientSkyColor();
     Color fogSetting = RenderSettings::fogColor();
@@ -532,6 +541,11 @@ void SceneRenderer::draw(World& world, int width, int height, double time) {
     fv_.dt = lastTime_ < 0 ? 0.0f : static_cast<float>(std::clamp(time_ - lastTime_, 0.0, 0.1));
     lastTime_ = time_;
     fv_.detail = drawDistance_ / 650.0f;
+    fv_.seeThroughX = seeThrough_[0];
+    fv_.seeThroughY = seeThrough_[1];
+    fv_.seeThroughRadius = seeThrough_[2];
+    fv_.seeThroughDepth = seeThrough_[3];
+    fv_.seeThroughShare = seeThroughShare_;
     sky_.apply(fv_, haveSun_, zenith_, fogSetting, fogEnd_);
     sunDir_ = fv_.sunDir;
     sunColor_ = fv_.sunColor;
@@ -608,6 +622,29 @@ void SceneRenderer::draw(World& world, int width, int height, double time) {
         l.alpha = std::clamp((90 - dist) / 30, 0.0f, 1.0f);
         labels_.push_back(l);
     }
+}
+
+// A chase camera's target, and the circle about its middle on screen that what stands nearer
+// the camera is thinned out in. Nothing without a chase camera or with the target out of view.
+void SceneRenderer::placeSeeThrough(Camera* cam, float fov) {
+    seeThroughTarget_ = nullptr;
+    seeThrough_[0] = seeThrough_[1] = seeThrough_[2] = seeThrough_[3] = 0;
+    seeThroughShare_ = 0;
+    auto* vc = cam ? cam->gameObject().getComponent<VirtualCamera>() : nullptr;
+    Vec3 centre;
+    if (!vc || !vc->enabled() || !vc->seeThroughCentre(centre)) return;
+    seeThroughTarget_ = vc->follow.get();
+    float clip[4];
+    viewProj_.transform4(centre, clip);
+    float dist = distance(centre, eye_);
+    if (clip[3] <= 0.01f || dist <= vc->seeThroughRadius) return;
+    float half = static_cast<float>(height_) * 0.5f;
+    seeThrough_[0] = (clip[0] / clip[3] * 0.5f + 0.5f) * static_cast<float>(width_);
+    seeThrough_[1] = (clip[1] / clip[3] * 0.5f + 0.5f) * static_cast<float>(height_);
+    seeThrough_[2] = vc->seeThroughRadius / (dist * std::tan(fov * 0.5f * kDeg2Rad)) * half;
+    // What stands in front of the target's near side; the target's own parts are kept whole.
+    seeThrough_[3] = dist - 0.5f * vc->seeThroughRadius;
+    seeThroughShare_ = std::clamp(vc->seeThroughShare, 0.0f, 1.0f);
 }
 
 SceneRenderer::TerrainGpu& SceneRenderer::terrainGpu(Terrain& t) {

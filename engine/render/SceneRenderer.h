@@ -8,6 +8,8 @@
 // wheels, the motorbike controller's crash state for the rider, the Animation clip of the animal,
 // the first enabled directional Light as the sun, RenderSettings' ambient and fog colours, and
 // Camera::main() (a default view over the scene's middle when there is none).
+// A chase camera (VirtualCamera) on the main camera names the target that is never hidden: what
+// stands between the two is thinned out where it covers the target (see FrameView).
 #pragma once
 #include <epoxy/gl.h>
 
@@ -35,6 +37,7 @@ class Terrain;
 class ParticleSystem;
 class Renderer;
 class WheelCollider;
+class Camera;
 }  // namespace dl
 
 namespace dl::render {
@@ -123,6 +126,7 @@ private:
     void buildParticles(ParticleSystem& ps);
     void drawParticles();
     TerrainGpu& terrainGpu(Terrain& t);
+    void placeSeeThrough(Camera* cam, float fov);
 
     TextureCache* textures_ = nullptr;
     GLuint litProgram_ = 0, terrainProgram_ = 0, particleProgram_ = 0;
@@ -173,6 +177,10 @@ private:
     SceneStats stats_;
     float drawDistance_ = 650, lodDistance_ = 160;
     int particleStride_ = 1;
+    // The chase camera's target this frame and its see-through circle (FrameView's figures).
+    const GameObject* seeThroughTarget_ = nullptr;
+    float seeThrough_[4] = {};
+    float seeThroughShare_ = 0;
 };
 
 }  // namespace dl::render

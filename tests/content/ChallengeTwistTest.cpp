@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../game/LineOfSight.h"
 #include "../game/RaceFixture.h"
 #include "content/AutoplayBot.h"
 #include "game/ChallengeTwist.h"
@@ -153,10 +154,17 @@ TEST_F(ChallengeChaserTest, TheLionWaitsForContinueThenRunsDownARiderWhoStays) {
     EXPECT_FALSE(lion->isRunning);
     game.seconds(0.2);
     EXPECT_TRUE(lion->isRunning);
-    // The rider stays put: the lion reaches the bike and brings it down.
+    // The rider stays put: the lion reaches the bike and brings it down, coming from the side,
+    // never between the chase camera and the bike.
     dl::Ref<LionMovement> chaser = lion;
-    for (int i = 0; i < 60 * 20 && chaser; ++i) game.frames(1);
+    int between = 0;
+    for (int i = 0; i < 60 * 20 && chaser; ++i) {
+        game.frames(1);
+        if (chaser)
+            between += racetest::standsBetween(*game.gm().Bike_Cam, *game.player(), chaser->gameObject(), {0, 0.8f, 0}, {1.4f, 1.6f, 2.6f});
+    }
     EXPECT_FALSE(chaser) << "the lion never reached a standing rider";
+    EXPECT_EQ(between, 0);
     EXPECT_TRUE(bike->crash || bike->riderDown);
 }
 

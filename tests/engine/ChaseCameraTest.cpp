@@ -1,6 +1,7 @@
 // The chase camera behind a real bike, with the game's tuning: above the ground and with the
-// horizon in the picture while reversing, level while the bike leans, pulled in front of a box
-// that comes between it and the bike, and wider while the nitro fires.
+// horizon in the picture while reversing, level while the bike leans, pulled in front of a drawn
+// box that comes between it and the bike (never so near the bike leaves the picture), left where
+// it is by thin and unseen ones, and wider while the nitro fires.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -44,6 +45,37 @@ protected:
             if (t0 > t1) return false;
         }
         return true;
+    }
+    // Is every corner of the bike (wheels to the rider's head) inside the camera's picture, at the
+    // window's 16:9, less a small margin?
+    bool wholeBikeInView(const GameObject& cam, const GameObject& bike) const {
+        float tanV = std::tan(cam_->fieldOfView / 2 / kDegrees) * 0.97f, tanH = tanV * 16.0f / 9.0f;
+        Vec3 eye = cam.position(), fwd = cam.forward(), up = cam.rotation() * Vec3::up(), right = cam.rotation() * Vec3::right();
+        for (float x : {-0.35f, 0.35f})
+            for (float y : {0.0f, 1.9f})
+                for (float z : {-1.07f, 1.07f}) {
+                    Vec3 d = bike.position() + bike.rotation() * Vec3{x, y, z} - eye;
+                    float depth = d.dot(fwd);
+                    if (depth < cam_->nearClip || std::fabs(d.dot(up)) > depth * tanV || std::fabs(d.dot(right)) > depth * tanH)
+                        return false;
+                }
+        return true;
+    }
+    static float fromLookPoint(const VirtualCamera& vc, const GameObject& bike) {
+        return distance(vc.gameObject().position(), bike.position() + Vec3::up() * vc.lookHeight);
+    }
+    // A box the camera's ray meets; drawn (a stretched box model on a child, as the levels lay
+    // their solids) or a collider only.
+    GameObject* wall(Vec3 centre, Vec3 size, bool drawn, float yaw = 0) {
+        GameObject* w = object("wall", centre);
+        w->setRotation(Quat::euler(0, yaw, 0));
+        box(w, size);
+        if (drawn) {
+            GameObject* look = object("look", centre, w);
+            look->localScale = size;
+            look->addComponent<Renderer>()->mesh = "box";
+        }
+        return w;
     }
     Camera* cam_ = nullptr;
 };
@@ -101,25 +133,36 @@ TEST_F(ChaseCameraTest, TheHorizonStaysLevelWhileTheBikeLeans) {
     EXPECT_LT(worstRoll, 1e-3f);
 }
 
-TEST_F(ChaseCameraTest, ABoxBetweenCameraAndBikeNeverHidesTheBikesCentre) {
+TEST_F(ChaseCameraTest, OnlyADrawnSolidBoxPullsItInAndNeverSoNearThatTheBikeLeavesThePicture) {
     flatGround(0, 400);
-    // Boxes across the camera's place behind the bike: close to it, half way, and a high wall.
+    // Boxes across the camera's place behind the bike: drawn ones half way and as a high wall
+    // (pulled in front of), one nearer the bike than a whole-bike view allows (the camera stays
+    // behind it and the bike shows through), and a collider only or a post (left alone).
+    enum Expect { InFront, AtNearest, LeftAlone };
     struct Case {
+        const char* what;
         float behind;
         Vec3 size;
-    } cases[] = {{2.5f, {4, 3, 1}}, {4.5f, {3, 2, 1}}, {5.5f, {12, 8, 0.5f}}};
+        bool drawn;
+        Expect expect;
+    } cases[] = {{"half way", 4.5f, {3, 2, 1}, true, InFront},
+                 {"high wall", 5.5f, {12, 8, 0.5f}, true, InFront},
+                 {"close behind", 2.5f, {4, 3, 1}, true, AtNearest},
+                 {"collider only", 4.5f, {4, 3, 1}, false, LeftAlone},
+                 {"post", 4.5f, {0.3f, 4, 0.3f}, true, LeftAlone}};
     for (const Case& k : cases) {
-        SCOPED_TRACE(k.behind);
+        SCOPED_TRACE(k.what);
         MotorbikeController* c = bike({0, 0.3f, 0});
         GameObject& g = c->gameObject();
         VirtualCamera* vc = chase(c);
         seconds(1.0);
+        float free = fromLookPoint(*vc, g);
         Vec3 centre{0, k.size.y / 2, -k.behind};
-        GameObject* wall = object("wall", centre);
-        box(wall, k.size);
+        GameObject* w = wall(centre, k.size, k.drawn);
         // The physics takes a new collider in at its next step.
         frames(2);
-        int hidden = 0, inside = 0;
+        int hidden = 0, inside = 0, outOfView = 0;
+        float nearest = 1e9f;
         // Standing, then riding slowly away from it and turning past its edge.
         ride(5.0, [&] {
             holdSpeed(c, 4);
@@ -128,14 +171,49 @@ TEST_F(ChaseCameraTest, ABoxBetweenCameraAndBikeNeverHidesTheBikesCentre) {
             Vec3 bikeCentre = g.position() + Vec3::up() * 0.7f;
             if (crosses(p, bikeCentre, centre, k.size)) ++hidden;
             if (crosses(p, p, centre, k.size)) ++inside;
+            if (!wholeBikeInView(vc->gameObject(), g)) ++outOfView;
+            nearest = std::min(nearest, fromLookPoint(*vc, g));
         });
-        EXPECT_EQ(hidden, 0);
-        EXPECT_EQ(inside, 0);
+        EXPECT_EQ(outOfView, 0);
+        EXPECT_GT(nearest, vc->nearestInView - 0.05f);
+        if (k.expect == InFront) {
+            EXPECT_EQ(hidden, 0);
+            EXPECT_EQ(inside, 0);
+        } else if (k.expect == AtNearest) {
+            EXPECT_LT(nearest, vc->nearestInView + 0.1f);
+        } else {
+            EXPECT_GT(nearest, free - 0.3f);
+        }
         destroy(&g);
         destroy(&vc->gameObject());
-        destroy(wall);
+        destroy(w);
         frames(1);
     }
+}
+
+TEST_F(ChaseCameraTest, RidingAlongAWallThatIsOnlyAColliderKeepsTheWholeBikeInView) {
+    // The levels' valley walls are colliders only, with a fence drawn just inside them: a bike
+    // weaving along one swings the camera's line of sight through it.
+    flatGround(0, 600);
+    wall({2.6f, 3, 0}, {3, 6, 500}, false);
+    MotorbikeController* c = bike({0, 0.3f, -200});
+    GameObject& g = c->gameObject();
+    VirtualCamera* vc = chase(c);
+    seconds(1.0);
+    int outOfView = 0;
+    float nearest = 1e9f;
+    double t = 0;
+    ride(8.0, [&] {
+        t += 1.0 / 60;
+        holdSpeed(c, 12);
+        // Towards the wall and away again, never touching it.
+        c->steer = g.position().x > 0.4f ? -0.5f : (std::fmod(t, 2.0) < 1.0 ? 0.5f : 0.0f);
+        if (!wholeBikeInView(vc->gameObject(), g)) ++outOfView;
+        nearest = std::min(nearest, fromLookPoint(*vc, g));
+    });
+    EXPECT_LT(g.position().x, 1.0f);  // rode beside the wall, not into it
+    EXPECT_EQ(outOfView, 0);
+    EXPECT_GT(nearest, vc->nearestInView - 0.05f);
 }
 
 TEST_F(ChaseCameraTest, TheNitroWidensTheViewWhileItFires) {

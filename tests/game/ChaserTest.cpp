@@ -1,4 +1,5 @@
 // The chasing animal on the race level that has one: the wait, the run, the leap and the catch.
+#include "LineOfSight.h"
 #include "RaceFixture.h"
 #include "game/LionMovement.h"
 #include "platform/Animation.h"
@@ -95,6 +96,42 @@ TEST_F(ChaserTest, WithoutAReplacementItStaysAndKeepsTheBikeDown) {
     // The kit would let the rider up after 2 s; the chaser keeps setting the crash.
     game.seconds(4);
     EXPECT_TRUE(game.player()->getComponent<dl::MotorbikeController>()->crash);
+}
+
+// Every race level with a chaser, a rider who never moves: from the grid to the catch, and the
+// stand-in eating beside the bike after it, nothing of the lion comes between the chase camera
+// and the bike. It waits beside the track and comes from the side.
+TEST(ChaserSightTest, ARiderWhoStaysSeesTheLionComeFromTheSideNeverInFrontOfTheBike) {
+    for (int level : {1, 4, 8, 12}) {
+        SCOPED_TRACE(level);
+        racetest::Game game;
+        game.choose(1, level, 0);
+        ASSERT_TRUE(game.load());
+        dl::Ref<LionMovement> lion = dl::findObjectOfType<LionMovement>();
+        ASSERT_TRUE(lion);
+        dl::GameObject* cam = game.gm().Bike_Cam.get();
+        ASSERT_NE(cam, nullptr);
+        int between = 0;
+        double caughtAt = -1;
+        for (int i = 0; i < 60 * 30; ++i) {
+            game.frames(1);
+            dl::GameObject* bike = game.player();
+            ASSERT_NE(bike, nullptr);
+            if (lion) {
+                between += racetest::standsBetween(*cam, *bike, lion->gameObject(), {0, 0.8f, 0}, {1.4f, 1.6f, 2.6f});
+            } else {
+                if (caughtAt < 0) caughtAt = game.now();
+                game.engine().world().forEachObject([&](dl::GameObject* o) {
+                    if (o->name == "DummyTiger" && !o->isTemplate() && o->activeInHierarchy())
+                        between += racetest::standsBetween(*cam, *bike, *o, {0, 0.8f, 0}, {1.4f, 1.6f, 2.6f});
+                    return true;
+                }, false);
+                if (game.now() > caughtAt + 3) break;
+            }
+        }
+        EXPECT_GE(caughtAt, 0) << "the lion never reached a rider who stayed";
+        EXPECT_EQ(between, 0);
+    }
 }
 
 }  // namespace
