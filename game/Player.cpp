@@ -43,7 +43,7 @@ void Player::onTriggerEnter(dl::Collider& other) {
         if (mode == 2 || mode == 3) other.setEnabled(false);
     }
     if (tag == "water") {
-        if (GameManager* gm = gameManager.get()) gm->LevelFailed();
+        if (GameManager* gm = gameManager.get()) gm->FailLevel("water");
     }
     if (tag == "rain") {
         GameManager* gm = gameManager.get();

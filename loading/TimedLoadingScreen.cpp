@@ -24,6 +24,7 @@ void TimedLoadingScreen::startBackgroundLoad() {
 }
 
 void TimedLoadingScreen::onEnable() {
+    if (auto* c = continueButton.get()) c->setActive(false);
     loadingTween.kill();
     startTimer(0, kLoadingSeconds);
     if (!splasher) startBackgroundLoad();
@@ -31,6 +32,13 @@ void TimedLoadingScreen::onEnable() {
 
 void TimedLoadingScreen::start() {
     if (splasher) startBackgroundLoad();
+}
+
+void TimedLoadingScreen::update() {
+    auto* c = continueButton.get();
+    if (!c || c->activeSelf() || !asyncOperation || asyncOperation->allowSceneActivation) return;
+    // Held at 0.9: the scene is ready and only waits to be let in.
+    if (asyncOperation->progress() >= 0.9f) c->setActive(true);
 }
 
 void TimedLoadingScreen::LoadScene() {
@@ -55,5 +63,7 @@ void TimedLoadingScreen::RestartLoading(float newTimer) {
 }
 
 void TimedLoadingScreen::LoadSceneManually() {
-    if (asyncOperation) asyncOperation->allowSceneActivation = true;
+    if (!asyncOperation) return;
+    asyncOperation->allowSceneActivation = true;
+    if (auto* c = continueButton.get()) c->setActive(false);
 }

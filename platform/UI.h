@@ -42,10 +42,16 @@ public:
     Vec2 effectDistance{1, -1};
 };
 
+// What a button is to the keys: its panel's main control (the first focus, and what Enter presses
+// while nothing is focused), its back control (what Escape presses), or neither.
+enum class KeyRole { None, Main, Back };
+DL_ENUM(KeyRole, None, Main, Back)
+
 class Button : public Component {
     DL_COMPONENT(Button)
 public:
     bool interactable = true;
+    KeyRole keyRole = KeyRole::None;
     SceneEvent onClick;
     // A press as a player makes it: only when active in the hierarchy and interactable.
     bool click();

@@ -181,10 +181,80 @@ void UiInput::wheel(const UiLayout& l, float x, float y, float dx, float dy) {
     else scrollBy(l, v, dx * kWheelStep, dy * kWheelStep);
 }
 
+std::vector<std::vector<int>> UiInput::readingRows(const UiLayout& l) {
+    auto centre = [&](int i) {
+        const UiRect& r = l.nodes()[static_cast<size_t>(i)].rect;
+        return Vec2{(r.x0 + r.x1) * 0.5f, (r.y0 + r.y1) * 0.5f};
+    };
+    std::vector<int> all;
+    for (size_t i = 0; i < l.nodes().size(); ++i)
+        if (selectable(l, static_cast<int>(i))) all.push_back(static_cast<int>(i));
+    std::stable_sort(all.begin(), all.end(), [&](int a, int b) { return centre(a).y < centre(b).y; });
+    // A row is what sits beside its first widget: centres within that widget's height.
+    std::vector<std::vector<int>> rows;
+    for (int i : all) {
+        if (!rows.empty()) {
+            const UiRect& first = l.nodes()[static_cast<size_t>(rows.back().front())].rect;
+            if (centre(i).y <= first.y1) {
+                rows.back().push_back(i);
+                continue;
+            }
+        }
+        rows.push_back({i});
+    }
+    for (auto& row : rows) std::stable_sort(row.begin(), row.end(), [&](int a, int b) { return centre(a).x < centre(b).x; });
+    return rows;
+}
+
+int UiInput::mainControl(const UiLayout& l) {
+    int main = findRole(l, KeyRole::Main);
+    if (main >= 0) return main;
+    // A panel that asks for a text is there for its field.
+    for (int i = static_cast<int>(l.nodes().size()) - 1; i >= 0; --i)
+        if (l.nodes()[static_cast<size_t>(i)].input && selectable(l, i)) return i;
+    return -1;
+}
+
+int UiInput::firstFocus(const UiLayout& l, bool backwards) {
+    int main = mainControl(l);
+    if (main >= 0) return main;
+    auto rows = readingRows(l);
+    if (rows.empty()) return -1;
+    return backwards ? rows.back().back() : rows.front().front();
+}
+
 void UiInput::moveSelection(const UiLayout& l, float dx, float dy) {
     int cur = l.indexOf(selected_.get());
     const UiRect& c = l.nodes()[cur].rect;
     float cx = (c.x0 + c.x1) * 0.5f, cy = (c.y0 + c.y1) * 0.5f;
+    auto rows = readingRows(l);
+    int row = -1, col = -1;
+    for (size_t r = 0; r < rows.size() && row < 0; ++r)
+        for (size_t k = 0; k < rows[r].size(); ++k)
+            if (rows[r][k] == cur) row = static_cast<int>(r), col = static_cast<int>(k);
+    if (row >= 0 && dy != 0) {
+        // Up and down go to the row before or after, to its widget nearest across.
+        int to = row + (dy > 0 ? 1 : -1);
+        if (to < 0 || to >= static_cast<int>(rows.size())) return;
+        int best = -1;
+        float bestGap = 0;
+        for (int i : rows[static_cast<size_t>(to)]) {
+            const UiRect& r = l.nodes()[static_cast<size_t>(i)].rect;
+            float gap = std::fabs((r.x0 + r.x1) * 0.5f - cx);
+            if (best < 0 || gap < bestGap) best = i, bestGap = gap;
+        }
+        selected_ = l.nodes()[static_cast<size_t>(best)].object;
+        return;
+    }
+    if (row >= 0) {
+        // Left and right go along the row; past its end, to the nearest widget that way.
+        int to = col + (dx > 0 ? 1 : -1);
+        const auto& line = rows[static_cast<size_t>(row)];
+        if (to >= 0 && to < static_cast<int>(line.size())) {
+            selected_ = l.nodes()[static_cast<size_t>(line[static_cast<size_t>(to)])].object;
+            return;
+        }
+    }
     int best = -1;
     float bestScore = 0;
     for (size_t i = 0; i < l.nodes().size(); ++i) {
@@ -198,6 +268,16 @@ void UiInput::moveSelection(const UiLayout& l, float dx, float dy) {
         if (best < 0 || score < bestScore) best = static_cast<int>(i), bestScore = score;
     }
     if (best >= 0) selected_ = l.nodes()[best].object;
+}
+
+int UiInput::findRole(const UiLayout& l, KeyRole role) {
+    for (int i = static_cast<int>(l.nodes().size()) - 1; i >= 0; --i) {
+        const UiNode& n = l.nodes()[static_cast<size_t>(i)];
+        if (!n.button || !selectable(l, i)) continue;
+        bool named = role == KeyRole::Back && std::find(std::begin(kBackNames), std::end(kBackNames), n.object->name) != std::end(kBackNames);
+        if (n.button->keyRole == role || named) return i;
+    }
+    return -1;
 }
 
 int UiInput::findNamed(const UiLayout& l, std::span<const std::string_view> names, int within) {
@@ -229,25 +309,29 @@ bool UiInput::keyDown(const UiLayout& l, Key k, bool shift, bool arrowsNavigate)
                 return true;
             }
             case Key::Escape: focus(nullptr); return true;
-            case Key::Tab: focus(nullptr); break;
+            case Key::Tab:
+                // On from the field, whether the keys or the pointer brought the player there.
+                selected_ = &f->gameObject();
+                focus(nullptr);
+                break;
             default: return k != Key::F11;
         }
     }
     int cur = l.indexOf(selected_.get());
     if (cur >= 0 && !selectable(l, cur)) cur = -1, selected_ = nullptr;
-    auto firstSelectable = [&](bool backwards) {
-        int count = static_cast<int>(l.nodes().size());
-        for (int step = 1; step <= count; ++step) {
-            int i = backwards ? ((cur < 0 ? count : cur) - step + count) % count : ((cur < 0 ? -1 : cur) + step) % count;
-            if (selectable(l, i)) return i;
-        }
-        return -1;
+    auto choose = [&](int i) {
+        if (i >= 0) selected_ = l.nodes()[static_cast<size_t>(i)].object;
+        return i >= 0;
     };
     switch (k) {
         case Key::Tab: {
-            int i = firstSelectable(shift);
-            if (i >= 0) selected_ = l.nodes()[i].object;
-            return i >= 0;
+            if (cur < 0) return choose(firstFocus(l, shift));
+            std::vector<int> order;
+            for (const auto& row : readingRows(l)) order.insert(order.end(), row.begin(), row.end());
+            auto at = std::find(order.begin(), order.end(), cur);
+            if (at == order.end()) return choose(firstFocus(l, shift));
+            int n = static_cast<int>(order.size()), here = static_cast<int>(at - order.begin());
+            return choose(order[static_cast<size_t>((here + (shift ? n - 1 : 1)) % n)]);
         }
         case Key::Left:
         case Key::Right:
@@ -255,9 +339,7 @@ bool UiInput::keyDown(const UiLayout& l, Key k, bool shift, bool arrowsNavigate)
         case Key::Down: {
             if (cur < 0) {
                 if (!arrowsNavigate) return false;
-                int i = firstSelectable(false);
-                if (i >= 0) selected_ = l.nodes()[i].object;
-                return i >= 0;
+                return choose(firstFocus(l, false));
             }
             const UiNode& n = l.nodes()[cur];
             if (n.slider && (k == Key::Left || k == Key::Right)) {
@@ -272,13 +354,17 @@ bool UiInput::keyDown(const UiLayout& l, Key k, bool shift, bool arrowsNavigate)
             return true;
         }
         case Key::Return:
-            if (cur < 0) return false;
+            // With nothing focused, Enter takes the screen's main control (Continue, Play).
+            if (cur < 0) {
+                cur = mainControl(l);
+                if (!choose(cur)) return false;
+            }
             activate(l, cur);
             return true;
         case Key::Escape: {
             // Back, as the screen's own back or close control does.
             selected_ = nullptr;
-            int back = findNamed(l, kBackNames, -1);
+            int back = findRole(l, KeyRole::Back);
             if (back < 0) return false;
             activate(l, back);
             return true;

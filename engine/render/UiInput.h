@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/render/UiLayout.h"
 #include "platform/Input.h"
@@ -21,8 +22,10 @@ public:
     // dy > 0 scrolls up (towards the start), dx > 0 to the right.
     void wheel(const UiLayout& l, float x, float y, float dx, float dy);
     // A key went down. Returns true when the UI used it (typing into a field, moving the focus,
-    // pressing a control). Tab and the arrows move the focus, Return presses the focused control
-    // (in a text field: the panel's confirm button), Escape presses the screen's back control.
+    // pressing a control). Tab and the arrows move the focus in reading order (rows from the top,
+    // each from the left), starting at the screen's main control; Return presses the focused
+    // control, or the main control while nothing is focused (in a text field: the panel's confirm
+    // button); Escape presses the screen's back control.
     // `arrowsNavigate`: arrows may start moving the selection (off while riding, when they steer).
     bool keyDown(const UiLayout& l, Key k, bool shift, bool arrowsNavigate);
     // Text typed on the keyboard (UTF-8), for the focused field.
@@ -45,6 +48,14 @@ private:
     // The front-most button on screen that can be pressed, named as one of `names`, below node
     // `within` (anywhere when -1).
     static int findNamed(const UiLayout& l, std::span<const std::string_view> names, int within);
+    // The front-most button on screen that can be pressed and plays that part for the keys.
+    static int findRole(const UiLayout& l, KeyRole role);
+    // Every widget that can be chosen now, row by row from the top, each row from the left.
+    static std::vector<std::vector<int>> readingRows(const UiLayout& l);
+    // The screen's main control: the front-most button marked so, else the front-most text field.
+    static int mainControl(const UiLayout& l);
+    // Where the focus goes when nothing has it yet: the main control, else the first (or last).
+    static int firstFocus(const UiLayout& l, bool backwards);
     // The node that takes a press at node i: the nearest one at i or above it holding a widget.
     static int widgetAt(const UiLayout& l, int node);
     static bool selectable(const UiLayout& l, int node);

@@ -38,6 +38,7 @@ DL_DESCRIBE(Outline, dl::Component) {
 
 DL_DESCRIBE(Button, dl::Component) {
     d.field("interactable", &Button::interactable);
+    d.field("keyRole", &Button::keyRole);
     d.field("onClick", &Button::onClick);
 }
 

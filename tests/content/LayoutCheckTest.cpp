@@ -246,7 +246,10 @@ TEST_F(LayoutCheck, MenuPanels) {
     press("MenuCanvas/ModeSelection/Race");
     press("MenuCanvas/LevelSelection/Scroll View/Viewport/Content/Level01");
     ASSERT_TRUE(shown("MenuCanvas/LoadingScreen"));
+    frames(2);
+    ASSERT_TRUE(shown("MenuCanvas/LoadingScreen/Continue")) << "the race scene has loaded";
     look("loading");
+    ASSERT_TRUE(shown("MenuCanvas/LoadingScreen/Continue"));
     EXPECT_EQ(looked, 21);
 }
 
@@ -345,8 +348,10 @@ TEST_F(LayoutCheck, RaceScenePanels) {
             look(m + ", paused in the riders' countdown");
             press("HUD/PausedPanel/ResumeButton");
         }
-        gm().LevelFailed();
+        // With the longest reason the panel gives.
+        gm().FailLevel("riders");
         settle();
+        ASSERT_TRUE(shown("HUD/FailPanel/Reason"));
         ASSERT_TRUE(shown("HUD/FailPanel"));
         look(m + ", failed");
     }

@@ -4,10 +4,15 @@
 The game starts as a player starts it (dustline --data-dir TMP --offline). Tab (and the arrows)
 move the focus, which the game draws as a bright ring around the focused control: each step
 presses keys until the ring shows around the control it wants, as a player watching the screen
-would, then Enter. The name is typed into the field and Enter confirms it (the panel's OK); in the
-garage Escape goes back to the menu, and Play is chosen again; Select, Race and level 1 follow,
-then the race: Up rides the bike forward, Escape pauses it (the pause panel comes up, the game's
-time stands still), Escape again resumes.
+would, then Enter. Enter on the name panel starts typing in its field, the name is typed and Enter
+confirms it (the panel's OK). In the menu the first Tab rings Play, its main control, and the
+arrows follow the screen's reading order (Down from the profile rings FREE COINS, the next row,
+not PRIVACY at the bottom); MORE GAMES and RATE US, with no address to open, are not offered.
+Escape leaves the settings (whose back control is named Save) and the garage; Play is chosen again;
+Select, Race and level 1 follow; the loading screen offers Continue as soon as the race has
+loaded, and Enter takes it, well before the 10-second bar is full. Then the race: Up rides the
+bike forward, Escape pauses it (the pause panel comes up, the game's time stands still), Escape
+again resumes.
 
 Where each control lies comes from the game's UI report (DUSTLINE_UI_REPORT=1), as in
 full_flow.py; each step is checked by what the game records (events.jsonl, log.txt) and by the
@@ -43,23 +48,26 @@ class KeyboardGame(full_flow.Game):
         xdotool("key", name)
         time.sleep(0.25)
 
-    def ring_strip(self, rect):
-        """A band just above the control's top edge, where the focus ring is drawn (3 to 4 pixels
-        of it, a few pixels out, at this window size)."""
-        x0, y0, x1, _ = rect
-        w = x1 - x0
+    def ring_strip(self, rect, side="top"):
+        """A band just outside the control's top (or left) edge, where the focus ring is drawn (3
+        to 4 pixels of it, a few pixels out, at this window size). The left one, for a control in
+        a column, where the top one would catch the ring of the control above it."""
+        x0, y0, x1, y1 = rect
+        w, h = x1 - x0, y1 - y0
+        if side == "left":
+            return (x0 - 10, y0 + h // 4, x0, y1 - h // 4)
         return (x0 + w // 4, y0 - 10, x1 - w // 4, y0)
 
-    def focus_on(self, path, what, keys=("Tab",), tries=30):
+    def focus_on(self, path, what, keys=("Tab",), tries=30, side="top"):
         """Presses the keys in turn until the ring is drawn around the control; returns it."""
         r, c = self.control(path, what)
-        before = self.picture().share(self.ring_strip(c["rect"]), bright)
+        before = self.picture().share(self.ring_strip(c["rect"], side), bright)
         for i in range(tries):
             self.key(keys[i % len(keys)])
             time.sleep(0.2)
             r, c = self.control(path, what)
             pic = self.picture()
-            now = pic.share(self.ring_strip(c["rect"]), bright)
+            now = pic.share(self.ring_strip(c["rect"], side), bright)
             if now >= 0.15 and now > before + 0.12:
                 name = self.keep("focus_" + path.split("/")[-1].lower())
                 print("ok: %s: the focus ring around %s after %d key presses (%s)" % (name, path, i + 1, "/".join(keys)))
@@ -79,9 +87,9 @@ def flow(g):
     g.wid = xdotool("search", "--sync", "--onlyvisible", "--name", "Dustline", timeout=60).split()[0]
     xdotool("windowfocus", g.wid)
 
-    # The name panel: focus the field, type, Enter confirms as the panel's OK.
+    # The name panel: Enter goes into its field, the one thing the panel is for; type, Enter confirms
+    # as the panel's OK.
     g.control("PlayerName_Panel/NameField", "the profile name panel", kind="input", timeout=180)
-    g.focus_on("PlayerName_Panel/NameField", "the name field")
     g.key("Return")
     g.wait("the name field taking text", lambda: g.field_text("NameField") is not None, 10, close_ads=False)
     for ch in NAME:
@@ -94,6 +102,24 @@ def flow(g):
     if profile is None or profile["label"] != NAME:
         raise StepFailed("the profile button reads %r, not %r" % (profile and profile["label"], NAME))
     print("ok: Enter in the name field confirmed %r and opened the menu" % NAME)
+    offered = [p for p in ("Menu_Panel/More", "Menu_Panel/RateUs") if r.find(p)]
+    if offered or not r.find("Menu_Panel/Privacy"):
+        raise StepFailed("the links offered: %s" % r.summary())
+    print("ok: MORE GAMES and RATE US, with no address to open, are not offered; PRIVACY is")
+
+    # The first focus is Play; the arrows go by rows (to FREE COINS, not PRIVACY, down from the
+    # profile); Escape leaves the settings.
+    g.focus_on("Menu_Panel/Play", "Play", tries=1)
+    g.focus_on("Menu_Panel/Profile", "the profile", keys=("Up",), tries=2)
+    g.focus_on("Menu_Panel/FreeCoins", "FREE COINS, the next row down", keys=("Down",), tries=1)
+    g.focus_on("Menu_Panel/Settings", "Settings", keys=("Down",), tries=3, side="left")
+    g.enter("Settings to open its panel", lambda: g.report() and g.report().find("Setting_Panel/Save"))
+    g.key("Escape")
+    g.wait("Escape to leave the settings", lambda: (lambda r: r and r.find("Menu_Panel/Play") and not r.find("Setting_Panel/Save"))(g.report()),
+           20, close_ads=False)
+    g.picture()
+    g.keep("settings_escape")
+    print("ok: Escape left the settings for the menu")
 
     # Play, then Escape back from the garage, then Play again.
     g.focus_on("Menu_Panel/Play", "Play")
@@ -117,10 +143,22 @@ def flow(g):
     g.enter("Race to open its levels", lambda: "level_selection_screen" in g.events() and g.report().find("Content/Level01"))
     g.focus_on("Content/Level01", "level 1")
     g.enter("level 1 to start the loading screen", lambda: "select_race_levelno_1" in g.events())
+    shown = time.time()
     print("ok: Select, Race and level 1 chosen with Tab, the arrows and Enter")
 
-    # The race: ride forward with Up, then pause and resume with Escape.
+    # The loading screen: Continue once the race has loaded, and Enter takes it. Game time runs no
+    # faster than the wall clock, so a race begun within 9.5 s did not wait out the 10-second bar.
+    g.control("LoadingScreen/Continue", "the loading screen's Continue", timeout=8)
+    g.picture()
+    g.keep("loading_continue")
+    g.key("Return")
     g.wait("the race to start", lambda: "start_race_levelno_1" in g.events(), 150, close_ads=False)
+    took = time.time() - shown
+    if took >= 9.5:
+        raise StepFailed("the race began %.1f s after the loading screen: Continue did not let it in" % took)
+    print("ok: Enter on the loading screen's Continue began the race %.1f s after it came up" % took)
+
+    # The race: ride forward with Up, then pause and resume with Escape.
     g.control("BikeControls/PauseButton", "the race's controls", timeout=60)
     time.sleep(1.0)
     xdotool("keydown", "Up")

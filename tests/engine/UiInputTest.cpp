@@ -223,6 +223,94 @@ TEST_F(UiInputTest, EnterInAFieldConfirmsItsPanelAndEscapePressesTheBackControl)
     bo->setActive(false);
     EXPECT_FALSE(key(Key::Escape));
     EXPECT_EQ(back.count + close.count, 2);
+    // A back control by another name (the settings' Save) is marked as one.
+    Clicks save;
+    save.attach(widget("Save", nullptr, {0, -300}, {280, 80}))->keyRole = KeyRole::Back;
+    EXPECT_TRUE(key(Key::Escape));
+    EXPECT_EQ(save.count, 1);
+}
+
+TEST_F(UiInputTest, TheFirstFocusIsTheMainControlAndEnterPressesItWhileNothingIsFocused) {
+    // A race's task panel over its HUD: the pause button top left, Continue the panel's main control.
+    Clicks pause, cont;
+    pause.attach(widget("PauseButton", nullptr, {-560, 300}, {80, 80}));
+    GameObject* panel = widget("TaskPanel", nullptr, {0, -60}, {900, 500});
+    cont.attach(widget("ContinueButton", panel, {0, -200}, {320, 96}))->keyRole = KeyRole::Main;
+    EXPECT_TRUE(key(Key::Return));
+    EXPECT_EQ(cont.count, 1);
+    EXPECT_EQ(in.selected()->name, "ContinueButton");
+    in = UiInput{};
+    EXPECT_FALSE(key(Key::Down, false));  // riding: the arrows still steer
+    EXPECT_TRUE(key(Key::Tab));
+    EXPECT_EQ(in.selected()->name, "ContinueButton");
+    EXPECT_TRUE(key(Key::Return));
+    EXPECT_EQ(cont.count, 2);
+    EXPECT_EQ(pause.count, 0);
+
+    // With no main control, the first focus is the first in reading order (Shift+Tab: the last),
+    // and Enter with nothing focused is not the UI's.
+    panel->setActive(false);
+    Clicks other;
+    other.attach(widget("Other", nullptr, {200, -300}, {80, 80}));
+    in = UiInput{};
+    EXPECT_FALSE(key(Key::Return));
+    EXPECT_TRUE(key(Key::Tab));
+    EXPECT_EQ(in.selected()->name, "PauseButton");
+    in = UiInput{};
+    layout();
+    EXPECT_TRUE(in.keyDown(l, Key::Tab, true, true));
+    EXPECT_EQ(in.selected()->name, "Other");
+    EXPECT_EQ(pause.count + other.count, 0);
+
+    // A panel that asks for a name is there for its field: Enter starts typing in it, and Tab
+    // leaves it for the next control even when the pointer put the player there.
+    GameObject* names = widget("NamePanel", nullptr, {0, 0}, {1280, 720});
+    GameObject* fo = widget("NameField", names, {0, 60}, {520, 80});
+    auto* field = fo->addComponent<InputField>();
+    Clicks login;
+    login.attach(widget("Login", names, {-150, -60}, {260, 76}));
+    widget("Close", names, {580, 300}, {72, 72})->addComponent<Button>();
+    in = UiInput{};
+    EXPECT_TRUE(key(Key::Return));
+    EXPECT_EQ(in.focused(), field);
+    in.text("Ana");
+    EXPECT_TRUE(key(Key::Tab));
+    EXPECT_EQ(in.focused(), nullptr);
+    EXPECT_EQ(in.selected()->name, "Login");
+    EXPECT_EQ(field->text(), "Ana");
+}
+
+TEST_F(UiInputTest, TabAndTheArrowsFollowTheReadingOrderOfTheScreen) {
+    // The main menu: the profile top left, free coins under the balance top right, the column of
+    // main buttons, and the links along the bottom.
+    const std::pair<const char*, Vec2> menu[] = {
+        {"Profile", {-440, 310}}, {"FreeCoins", {480, 230}}, {"Play", {0, 60}},     {"Daily", {0, -30}},
+        {"Settings", {0, -120}},  {"Exit", {0, -210}},       {"Privacy", {-520, -310}}, {"More", {-300, -310}},
+        {"RateUs", {520, -310}}};
+    // Made out of order, so that only their places can give the order.
+    for (int i : {8, 2, 0, 6, 4, 1, 7, 3, 5}) widget(menu[i].first, nullptr, menu[i].second, {200, 60})->addComponent<Button>();
+    std::vector<std::string> tabs;
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(key(Key::Tab));
+        tabs.push_back(in.selected()->name);
+    }
+    EXPECT_EQ(tabs, (std::vector<std::string>{"Profile", "FreeCoins", "Play", "Daily", "Settings", "Exit", "Privacy", "More",
+                                              "RateUs", "Profile"}));
+
+    struct Move {
+        Key key;
+        const char* to;
+    };
+    // From the profile: down the reading order, not straight down the screen's edge to PRIVACY.
+    const Move moves[] = {{Key::Down, "FreeCoins"}, {Key::Down, "Play"},    {Key::Down, "Daily"},   {Key::Up, "Play"},
+                          {Key::Down, "Daily"},     {Key::Down, "Settings"}, {Key::Down, "Exit"},   {Key::Down, "More"},
+                          {Key::Right, "RateUs"},   {Key::Right, "RateUs"},  {Key::Left, "More"},   {Key::Left, "Privacy"},
+                          {Key::Up, "Exit"},        {Key::Up, "Settings"}};
+    for (const Move& m : moves) {
+        std::string from = in.selected()->name;
+        ASSERT_TRUE(key(m.key));
+        EXPECT_EQ(in.selected()->name, m.to) << "from " << from;
+    }
 }
 
 TEST_F(UiInputTest, WheelAndDragScrollThroughTheScrollbar) {

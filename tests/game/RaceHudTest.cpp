@@ -5,6 +5,7 @@
 #include <string>
 
 #include "RaceFixture.h"
+#include "game/AI_Path.h"
 #include "game/FinishCamera.h"
 #include "game/PlayerLine.h"
 #include "game/RaceHud.h"
@@ -103,15 +104,35 @@ TEST(RaceHudTest, RacePositionFollowsTheRidersAndTheResultShowsEachFinishersTime
     size_t home = gm.aiNames.size();
     ASSERT_GE(home, 4u);
     ASSERT_EQ(hud().finishTimes.size(), home);
+    // Every rider is on the table: the four home in crossing order, then the two still out, the
+    // furthest along first, with no place and no coins.
+    PlayerLine line = PlayerLine::active();
+    auto alongOf = [&](const std::string& name) {
+        for (const auto& r : gm.spawnedRiders) {
+            dl::GameObject* holder = r && r->getComponent<AI_Path>() ? r->child(1) : nullptr;
+            dl::GameObject* label = holder ? holder->child(0) : nullptr;
+            auto* t = label ? label->getComponent<dl::Text>() : nullptr;
+            if (t && t->text == name) return line.nearest(r->position()).along;
+        }
+        ADD_FAILURE() << name << " is not a rider still out";
+        return -1.0f;
+    };
     for (size_t i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
-        // The rows the ranking filled when the panel came up.
-        bool filled = gm.ai_name[i]->gameObject().activeSelf();
-        EXPECT_EQ(filled, i < 4);
-        EXPECT_EQ(hud().rowTimes[i]->gameObject().activeSelf(), filled);
-        if (filled) EXPECT_EQ(textOf(hud().rowTimes[i]), RaceHud::formatTime(hud().finishTimes[i]));
+        EXPECT_TRUE(gm.ai_name[i]->gameObject().activeSelf());
+        EXPECT_TRUE(hud().rowTimes[i]->gameObject().activeSelf());
+        if (i < 4) {
+            EXPECT_EQ(textOf(hud().rowTimes[i]), RaceHud::formatTime(hud().finishTimes[i]));
+        } else {
+            EXPECT_EQ(textOf(hud().rowTimes[i]), "not finished");
+            EXPECT_EQ(textOf(gm.ai_Rank[i]), "-");
+            EXPECT_EQ(textOf(gm.ai_Score[i]), "-");
+        }
         EXPECT_EQ(hud().rowHighlights[i]->gameObject().activeSelf(), i == 2) << "only the player's row is lit";
     }
+    EXPECT_NE(textOf(gm.ai_name[4]), textOf(gm.ai_name[5]));
+    EXPECT_GE(alongOf(textOf(gm.ai_name[4])), alongOf(textOf(gm.ai_name[5])));
+    EXPECT_EQ(dl::Prefs::getInt("coin"), 60) << "only the player's row pays";
     EXPECT_LE(hud().finishTimes[0], hud().finishTimes[1]);
     EXPECT_LT(hud().finishTimes[1], hud().finishTimes[2]);
     EXPECT_FLOAT_EQ(hud().finishTimes[2], hud().rideTime);

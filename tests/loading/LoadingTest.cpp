@@ -187,6 +187,37 @@ TEST_F(LoadingTest, LoadSceneRunsOnceAndLoadSceneManuallyLetsTheSceneInAtOnce) {
     EXPECT_EQ(scene(), "To");
 }
 
+TEST_F(LoadingTest, AContinueControlAppearsOnceTheSceneHasLoadedAndLetsItInAtOnce) {
+    dl::Button* button = nullptr;
+    buildFrom = [&] {
+        bar = makeSlider();
+        holder = dl::createObject("LoadingScreen");
+        loading = holder->addComponent<Loading>();
+        loading->sceneName = "To";
+        loading->loadingSlider = bar;
+        GameObject* c = dl::createObject("Continue", holder);
+        button = c->addComponent<dl::Button>();
+        button->onClick.addListener([&] { loading->LoadSceneManually(); });
+        loading->continueButton = c;
+        holder->setActive(false);
+    };
+    engine.scenes().loadNow("From");
+    GameObject* c = &button->gameObject();
+    c->setActive(true);  // whatever the scene says, it waits for the load
+    holder->setActive(true);
+    EXPECT_FALSE(c->activeInHierarchy()) << "nothing to go on to before the scene has loaded";
+    frames(1);
+    ASSERT_GE(loading->asyncOperation->progress(), 0.9f);
+    EXPECT_TRUE(c->activeInHierarchy());
+    frames(60);
+    EXPECT_EQ(scene(), "From") << "the bar alone still takes its ten seconds";
+    EXPECT_LT(bar->value(), 1);
+    ASSERT_TRUE(button->click());
+    EXPECT_FALSE(c->activeSelf());
+    frames(1);
+    EXPECT_EQ(scene(), "To");
+}
+
 TEST_F(LoadingTest, FillBarStartsTheNextSceneOnTheStepThatReachesNinetyPercent) {
     buildFrom = [this] {
         bar = makeSlider();
