@@ -21,7 +21,7 @@ void CountdownTimer::update() {
     GameManager* gm = GameManager::Instance.get();
     if (gm && !gm->playerDecision) {
         dl::Debug::log("failed");
-        gm->LevelFailed();
+        gm->FailLevel("time");
     }
 }
 

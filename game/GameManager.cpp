@@ -271,7 +271,7 @@ void GameManager::update() {
             setObjectActive(decisionText, false);
             if (aiDecision) {
                 aiDecision = playerDecision = false;
-                LevelFailed();
+                FailLevel("riders");
             } else if (playerDecision) {
                 aiDecision = playerDecision = false;
                 levelDecided = true;
@@ -480,6 +480,12 @@ void GameManager::LevelFailed() {
     } else {
         FirebaseInit::FirebaseLogEvent(levelEvent("fail_race_levelno_"));
     }
+}
+
+void GameManager::FailLevel(std::string reason) {
+    if (levelFailed) return;
+    failReason = std::move(reason);
+    LevelFailed();
 }
 
 void GameManager::StartFadingIn() {
@@ -704,6 +710,7 @@ DL_DESCRIBE(GameManager, dl::Component) {
         .field("playerDecision", &GameManager::playerDecision)
         .field("levelDecided", &GameManager::levelDecided)
         .field("levelFailed", &GameManager::levelFailed)
+        .field("failReason", &GameManager::failReason)
         .field("timer", &GameManager::timer)
         .staticField("Instance", &GameManager::Instance)
         .field("gameMode", &GameManager::gameMode)
@@ -756,6 +763,7 @@ DL_DESCRIBE(GameManager, dl::Component) {
         .op("CompleteFunction", &GameManager::CompleteFunction)
         .op("LevelComplete", &GameManager::LevelComplete)
         .op("LevelFailed", &GameManager::LevelFailed)
+        .op("FailLevel", &GameManager::FailLevel)
         .op("StartFadingIn", &GameManager::StartFadingIn)
         .op("ResetPlayerPosition", &GameManager::ResetPlayerPosition)
         .op("SetFadeinImageOff", &GameManager::SetFadeinImageOff)

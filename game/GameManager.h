@@ -45,6 +45,9 @@ public:
     bool levelDecided = false;
     // Set by the first fail; every later one is ignored.
     bool levelFailed = false;
+    // Why it failed, for the fail panel to say: "water", "time", "riders" (every rider home
+    // first) or "caught"; empty when nothing said why.
+    std::string failReason;
     float timer = 7;
     static dl::Ref<GameManager> Instance;
     int32_t gameMode = 0;
@@ -93,6 +96,8 @@ public:
     void CompleteFunction();
     void LevelComplete();
     void LevelFailed();
+    // LevelFailed with the reason the panel gives; the first fail's reason is kept.
+    void FailLevel(std::string reason);
     void StartFadingIn();
     void ResetPlayerPosition();
     void SetFadeinImageOff();

@@ -1,5 +1,7 @@
 #include "game/LionMovement.h"
 
+#include "game/GameManager.h"
+#include "game/Player.h"
 #include "platform/BikeKit.h"
 #include "platform/Debug.h"
 #include "platform/Input.h"
@@ -78,6 +80,17 @@ void LionMovement::onTriggerEnter(dl::Collider& other) {
     // One catch only: the trigger goes quiet at once.
     if (auto* box = gameObject().getComponent<dl::BoxCollider>()) box->setEnabled(false);
     if (dl::RiderAnimation* rider = dl::RiderAnimation::instance.get()) rider->isTiger = false;
+    // A caught rider stays down for good, so the level is lost once the fall has been seen;
+    // the controller holds the call, since this chaser is gone by then.
+    if (GameManager* gm = GameManager::Instance.get()) {
+        dl::Ref<GameManager> g(gm);
+        dl::Ref<dl::GameObject> bike = target;
+        gm->invoke(caughtFailDelay, [g, bike] {
+            if (!g || g->levelDecided) return;
+            if (bike && !bike->getComponent<Player>()) return;  // home before the catch
+            g->FailLevel("caught");
+        });
+    }
     if (!DummyTiger) {
         dl::Debug::log("Prefab or target transform is not assigned!");
         return;
@@ -89,6 +102,7 @@ void LionMovement::onTriggerEnter(dl::Collider& other) {
 DL_DESCRIBE(LionMovement, dl::Component) {
     d.field("target", &LionMovement::target)
         .field("moveSpeed", &LionMovement::moveSpeed)
+        .field("caughtFailDelay", &LionMovement::caughtFailDelay)
         .field("anim", &LionMovement::anim)
         .field("cam", &LionMovement::cam)
         .field("Animcam", &LionMovement::Animcam)

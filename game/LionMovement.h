@@ -1,5 +1,6 @@
 // The chasing animal: waits while the intro camera shows it, then runs straight at the rider's
-// bike, leaps when close, and on contact crashes the bike and leaves a replacement in its place.
+// bike, leaps when close, and on contact crashes the bike, leaves a replacement in its place and,
+// once the fall has been seen, fails the level.
 #pragma once
 #include "platform/Animation.h"
 #include "platform/GameObject.h"
@@ -9,6 +10,8 @@ class LionMovement : public dl::Component {
 public:
     dl::Ref<dl::GameObject> target;
     float moveSpeed = 5;
+    // Scaled seconds from the catch to the fail panel.
+    float caughtFailDelay = 2;
     dl::Ref<dl::Animation> anim;
     dl::Ref<dl::GameObject> cam;
     dl::Ref<dl::GameObject> Animcam;

@@ -250,8 +250,60 @@ void RaceHud::fillResults() {
             rowHighlights[i]->gameObject().setActive(filled && name && name->text == player);
         }
     }
+    if (mode_ == 1) listNotFinished(n);
     if (stuntTimeText) stuntTimeText->text = formatTime(rideTime);
     if (challengeTimeText) challengeTimeText->text = formatTime(rideTime);
+}
+
+void RaceHud::listNotFinished(size_t row) {
+    GameManager* gm = GameManager::Instance.get();
+    if (!gm) return;
+    // Everyone who raced is on the table: after the finishers, the riders still out, the
+    // furthest along first. Their rows show no place and pay nothing.
+    struct Out {
+        std::string name;
+        float along;
+    };
+    std::vector<Out> out;
+    auto home = [&](const std::string& name) { return std::find(gm->aiNames.begin(), gm->aiNames.end(), name) != gm->aiNames.end(); };
+    auto add = [&](size_t slot, dl::GameObject* rider) {
+        const dl::Text* label = labelOf(rider);
+        if (!label || label->text.empty() || home(label->text)) return;
+        out.push_back({label->text, line_.empty() ? 0.0f : alongOf(slot, rider->position())});
+    };
+    // The player is still out only when the level was completed without crossing the line.
+    if (dl::GameObject* bike = gm->m_selectedPlayer.get(); bike && bike->getComponent<Player>()) add(0, bike);
+    for (size_t i = 0; i < gm->spawnedRiders.size(); ++i)
+        if (dl::GameObject* rider = gm->spawnedRiders[i].get(); rider && rider->getComponent<AI_Path>()) add(i + 1, rider);
+    std::stable_sort(out.begin(), out.end(), [](const Out& a, const Out& b) { return a.along > b.along; });
+    std::string player = prefs::getString(Keys::PlayerName);
+    auto put = [](const std::vector<dl::Ref<dl::Text>>& list, size_t i, const std::string& text) {
+        dl::Text* t = i < list.size() ? list[i].get() : nullptr;
+        if (!t) return;
+        t->gameObject().setActive(true);
+        t->text = text;
+    };
+    for (const Out& o : out) {
+        if (row >= gm->ai_name.size()) break;
+        put(gm->ai_Rank, row, "-");
+        put(gm->ai_name, row, o.name);
+        put(gm->ai_Score, row, "-");
+        put(rowTimes, row, notFinished);
+        if (row < rowHighlights.size() && rowHighlights[row]) rowHighlights[row]->gameObject().setActive(o.name == player);
+        ++row;
+    }
+}
+
+void RaceHud::fillFailReason() {
+    GameManager* gm = GameManager::Instance.get();
+    if (!gm || failFilled_ || !shown(gm->FailPanel)) return;
+    failFilled_ = true;
+    if (!failReasonText) return;
+    const std::string& why = gm->failReason;
+    const std::string* said = why == "water" ? &failWater : why == "time" ? &failTimeUp : why == "riders" ? &failRidersHome
+                            : why == "caught" ? &failCaught : nullptr;
+    failReasonText->text = said ? *said : std::string();
+    failReasonText->gameObject().setActive(said && !said->empty());
 }
 
 void RaceHud::lateUpdate() {
@@ -259,6 +311,11 @@ void RaceHud::lateUpdate() {
     if (!gm) return;
     updateTiming();
     fillResults();
+    fillFailReason();
+    if (!resultsHidden_ && (shown(gm->CompletePanel) || shown(gm->FailPanel))) {
+        resultsHidden_ = true;
+        for (const auto& g : hideOnResults) show(g, false);
+    }
     bool riding = shown(gm->Bike_Controlls) && !shown(gm->m_TaskPanel) && !shown(gm->PausedPanel) &&
                   !shown(gm->CompletePanel) && !shown(gm->FailPanel) && !finished_;
     show(root, riding);
@@ -302,6 +359,13 @@ DL_DESCRIBE(RaceHud, dl::Component) {
         .field("rowHighlights", &RaceHud::rowHighlights)
         .field("stuntTimeText", &RaceHud::stuntTimeText)
         .field("challengeTimeText", &RaceHud::challengeTimeText)
+        .field("notFinished", &RaceHud::notFinished)
+        .field("failReasonText", &RaceHud::failReasonText)
+        .field("failWater", &RaceHud::failWater)
+        .field("failTimeUp", &RaceHud::failTimeUp)
+        .field("failRidersHome", &RaceHud::failRidersHome)
+        .field("failCaught", &RaceHud::failCaught)
+        .field("hideOnResults", &RaceHud::hideOnResults)
         .field("ghost", &RaceHud::ghost)
         .field("ghostTimeText", &RaceHud::ghostTimeText)
         .field("ghostGap", &RaceHud::ghostGap)

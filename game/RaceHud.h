@@ -1,8 +1,9 @@
 // The racing HUD the game draws over the race scene, beside the texts and panels of the race
 // controller: the position or checkpoints count, the race time, speed, a nitro gauge, progress
 // along the level with the riders on it, an arrow to the arena's next checkpoint when it is off
-// screen, the player's own name tag kept small, and the finishers' times and the player's row on
-// the result panel. Every widget is scene data; this only fills and places them.
+// screen, the player's own name tag kept small, the finishers' times, the riders still out and the
+// player's row on the result panel, and why a level failed. Every widget and word is scene data;
+// this only fills and places them.
 #pragma once
 #include <cmath>
 #include <string>
@@ -37,6 +38,14 @@ public:
     std::vector<dl::Ref<dl::Text>> rowTimes;
     std::vector<dl::Ref<dl::Image>> rowHighlights;
     dl::Ref<dl::Text> stuntTimeText, challengeTimeText;
+    // A ranking row of a rider still out when the race was decided: its time column says so.
+    std::string notFinished = "not finished";
+    // The fail panel's reason, by the controller's `failReason`.
+    dl::Ref<dl::Text> failReasonText;
+    std::string failWater, failTimeUp, failRidersHome, failCaught;
+    // The riding screen's texts outside `root` (the stunt clock, the arena's times): put away
+    // once a result panel is up, so they do not show through it.
+    std::vector<dl::Ref<dl::GameObject>> hideOnResults;
     // The arena's ghost: its time beside the running time, and the gap to it at each checkpoint.
     dl::Ref<dl::GameObject> ghost;
     dl::Ref<dl::Text> ghostTimeText;
@@ -72,12 +81,14 @@ private:
     void updateArrow();
     void updateNameTag();
     void fillResults();
+    void listNotFinished(size_t firstRow);
+    void fillFailReason();
     void updateGhost();
     dl::Ref<TrackCheckpoints> course_;
     dl::Ref<ArenaGhost> ghost_;
     int shownGapAt_ = 0;  // the checkpoint whose gap the text holds
     float shownGhostTime_ = -1;  // the ghost time the text holds
-    bool timing_ = false, finished_ = false, resultsFilled_ = false;
+    bool timing_ = false, finished_ = false, resultsFilled_ = false, failFilled_ = false, resultsHidden_ = false;
     int mode_ = 0;
     float raceClock_ = 0;
     dl::Color nitroColor_;

@@ -1,5 +1,7 @@
 #include "menu/LevelLockUnlock.h"
 
+#include <algorithm>
+
 #include "core/FirebaseInit.h"
 #include "core/PrefKeys.h"
 #include "menu/UI_Manager.h"
@@ -79,7 +81,30 @@ void LevelLockUnlock::onEnable() {
             else paint(*g, kLocked, false);
         }
     }
+    fitContent();
     FirebaseInit::FirebaseLogEvent("level_selection_screen");
+}
+
+void LevelLockUnlock::fitContent() {
+    // The row's content spans the buttons shown, with the first one's margin at either end: a row
+    // that fits its view sits centred in it, and one that scrolls brings its last button wholly
+    // into view, clear of the edge.
+    dl::ScrollView* view = m_LevelsScrollveiw.get();
+    dl::GameObject* content = view ? view->content.get() : nullptr;
+    if (!content) return;
+    float left = 0, right = 0;
+    bool any = false;
+    for (auto& ref : Levels_Buttons) {
+        dl::GameObject* g = ref.get();
+        if (!g || !g->activeSelf() || g->parent() != content) continue;
+        const dl::RectData& r = g->rect;
+        if (r.anchorMin.x != 0 || r.anchorMax.x != 0) return;  // placed some other way: left as it is
+        float x0 = r.anchoredPosition.x - r.pivot.x * r.sizeDelta.x;
+        left = any ? std::min(left, x0) : x0;
+        right = any ? std::max(right, x0 + r.sizeDelta.x) : x0 + r.sizeDelta.x;
+        any = true;
+    }
+    if (any && content->rect.anchorMin.x == content->rect.anchorMax.x) content->rect.sizeDelta.x = right + left;
 }
 
 void LevelLockUnlock::update() {

@@ -32,4 +32,7 @@ public:
 
     void onEnable() override;
     void update() override;
+
+private:
+    void fitContent();
 };

@@ -53,8 +53,11 @@ TEST_F(RaceModeTest, PlayerThirdOfFiveIsPaidSixtyAndTheRankingReadsInCrossingOrd
     EXPECT_EQ(textOf(gm.ai_name[1]), "Mako");
     EXPECT_EQ(textOf(gm.ai_name[2]), "Ana");
     EXPECT_EQ(textOf(gm.ai_name[4]), "Tarek");
-    EXPECT_FALSE(gm.ai_name[5]->gameObject().activeSelf());
-    EXPECT_FALSE(gm.ai_Score[5]->gameObject().activeSelf());
+    // The one rider still out is listed after them, with no place and no coins.
+    EXPECT_TRUE(gm.ai_name[5]->gameObject().activeSelf());
+    EXPECT_FALSE(textOf(gm.ai_name[5]).empty());
+    EXPECT_EQ(textOf(gm.ai_Rank[5]), "-");
+    EXPECT_EQ(textOf(gm.ai_Score[5]), "-");
     EXPECT_EQ(dl::Prefs::getInt("coin"), 60);
     EXPECT_EQ(dl::Prefs::getInt("CoinsCollected"), 60);
     EXPECT_EQ(dl::Prefs::getInt("HighSelected"), 1);

@@ -120,5 +120,30 @@ TEST_F(LevelListLayoutTest, TheRaceListBringsEveryButtonIntoViewAlongItsScrollba
     }
 }
 
+// The race list's row is as wide as its buttons with the same margin at either end: where the
+// window has room for it (the menu's banner strip makes the canvas wider than it is tall), all 13
+// show whole as the list opens; where it scrolls, its end brings the last button in as clear of
+// the edge as the first one starts.
+TEST_F(LevelListLayoutTest, TheRaceListEndsAsClearOfTheEdgeAsItStarts) {
+    openList(1);
+    auto buttons = shownButtons();
+    ASSERT_EQ(buttons.size(), 13u);
+    for (const Screen& s : kScreens) {
+        SCOPED_TRACE(std::to_string(static_cast<int>(s.w)) + "x" + std::to_string(static_cast<int>(s.h)) + " with a " +
+                     std::to_string(static_cast<int>(s.bottom)) + " px strip");
+        list->horizontalScrollbar->setValue(0);
+        UiLayout start = layout(s);
+        const dl::render::UiNode& first = start.nodes()[start.indexOf(buttons.front())];
+        float margin = first.rect.x0 - first.clip.x0;
+        EXPECT_GT(margin, 4) << "the first button starts clear of the edge";
+        if (s.bottom > 0)
+            for (dl::GameObject* b : buttons) EXPECT_EQ(whyNotReachable(start, b), "") << b->name << " as the list opens";
+        list->horizontalScrollbar->setValue(1);
+        UiLayout end = layout(s);
+        const dl::render::UiNode& last = end.nodes()[end.indexOf(buttons.back())];
+        EXPECT_NEAR(last.clip.x1 - last.rect.x1, margin, 1.5f) << "the last button at the row's end, drawn at " << describe(last.rect);
+    }
+}
+
 }  // namespace
 }  // namespace menutest
