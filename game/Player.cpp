@@ -2,6 +2,8 @@
 
 #include "core/PrefKeys.h"
 #include "game/GameManager.h"
+#include "game/TrackCheckpoints.h"
+#include "platform/Debug.h"
 #include "platform/Physics.h"
 #include "platform/Prefs.h"
 
@@ -27,7 +29,12 @@ void Player::start() {
 void Player::onTriggerEnter(dl::Collider& other) {
     const std::string& tag = other.gameObject().tag;
     int mode = dl::Prefs::getInt(modeKey);
-    if (tag == "Finish") {
+    // An arena run is a time trial: the finish counts only once every checkpoint is behind the
+    // rider, so riding straight at it does nothing.
+    const TrackCheckpoints* course = mode == 3 ? dl::findObjectOfType<TrackCheckpoints>() : nullptr;
+    if (tag == "Finish" && course && !course->AllCheckpointsPassed(&gameObject())) {
+        dl::Debug::log("Finish ignored: not every checkpoint passed");
+    } else if (tag == "Finish") {
         GameManager* gm = gameManager.get();
         if (gm && (mode != 1 || !gm->aiDecision)) gm->Player_Decision();
         if (GameManager* inst = GameManager::Instance.get(); inst && nameTextbox) inst->StoreAIName(nameTextbox->text);

@@ -15,6 +15,7 @@ void TrackCheckpoints::awake() {
         }
     }
     nextCheckpointSingleIndexList.assign(carTransformList.size(), 0);
+    checkpointsPassedList.assign(carTransformList.size(), 0);
     for (size_t i = 0; i < checkpointSingleList.size(); ++i) {
         if (!checkpointSingleList[i]) continue;
         if (i == 0) checkpointSingleList[i]->Show();
@@ -28,6 +29,7 @@ void TrackCheckpoints::start() {
     if (carTransformList.empty()) {
         carTransformList.emplace_back();
         nextCheckpointSingleIndexList.push_back(0);
+        checkpointsPassedList.push_back(0);
     }
     carTransformList[0] = bike ? &bike->gameObject() : nullptr;
 }
@@ -48,6 +50,7 @@ bool TrackCheckpoints::CarThroughCheckpoint(CheckpointSingle* checkpointSingle, 
         if (auto* cp = checkpointSingleList[static_cast<size_t>(next)].get()) cp->Hide();
         int following = (next + 1) % static_cast<int>(checkpointSingleList.size());
         nextCheckpointSingleIndexList[static_cast<size_t>(rider)] = following;
+        if (static_cast<size_t>(rider) < checkpointsPassedList.size()) ++checkpointsPassedList[static_cast<size_t>(rider)];
         if (auto* cp = checkpointSingleList[static_cast<size_t>(following)].get()) cp->Show();
         OnPlayerCorrectCheckpoint.raise(this, CheckpointEventArgs{});
     } else {
@@ -57,8 +60,17 @@ bool TrackCheckpoints::CarThroughCheckpoint(CheckpointSingle* checkpointSingle, 
     return true;
 }
 
+bool TrackCheckpoints::AllCheckpointsPassed(const dl::GameObject* carTransform) const {
+    if (checkpointSingleList.empty()) return true;
+    for (size_t i = 0; i < carTransformList.size() && i < checkpointsPassedList.size(); ++i)
+        if (carTransform && carTransformList[i].get() == carTransform)
+            return checkpointsPassedList[i] >= static_cast<int32_t>(checkpointSingleList.size());
+    return false;
+}
+
 DL_DESCRIBE(TrackCheckpoints, dl::Component) {
     d.field("carTransformList", &TrackCheckpoints::carTransformList)
         .field("checkpointSingleList", &TrackCheckpoints::checkpointSingleList)
-        .field("nextCheckpointSingleIndexList", &TrackCheckpoints::nextCheckpointSingleIndexList);
+        .field("nextCheckpointSingleIndexList", &TrackCheckpoints::nextCheckpointSingleIndexList)
+        .field("checkpointsPassedList", &TrackCheckpoints::checkpointsPassedList);
 }

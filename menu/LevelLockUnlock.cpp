@@ -21,6 +21,7 @@ DL_DESCRIBE(LevelLockUnlock, dl::Component) {
         .op("SetScrollMode", &LevelLockUnlock::SetScrollMode)
         .op("OnClickLevelButton", &LevelLockUnlock::OnClickLevelButton)
         .op("OnClickSelect", &LevelLockUnlock::OnClickSelect)
+        .op("OnClickArenaStart", &LevelLockUnlock::OnClickArenaStart)
         .op("LoadingObject", &LevelLockUnlock::LoadingObject);
 }
 
@@ -155,6 +156,15 @@ void LevelLockUnlock::OnClickLevelButton(int i) {
         default: break;
     }
     LoadingObject();
+}
+
+void LevelLockUnlock::OnClickArenaStart() {
+    int ground = prefs::getInt(Keys::Arena);
+    if (ground < 0 || ground > 2) {
+        dl::Debug::warning("Arena start: no ground " + std::to_string(ground) + ", riding the Green course");
+        ground = 0;
+    }
+    OnClickLevelButton(ground);
 }
 
 void LevelLockUnlock::OnClickSelect() { LoadingObject(); }

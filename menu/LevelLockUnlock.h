@@ -28,6 +28,9 @@ public:
     void SetScrollMode(int mode);
     void OnClickLevelButton(int i);
     void OnClickSelect();
+    // The arena panel's Start: each ground has a course of its own, the arena level of the same
+    // index (Green 1, Snow 2, Desert 3), so the best time kept for a ground is always that course's.
+    void OnClickArenaStart();
     void LoadingObject();
 
     void onEnable() override;

@@ -38,6 +38,7 @@ DL_DESCRIBE(UI_Manager, dl::Component) {
         .field("m_BestTimeText", &UI_Manager::m_BestTimeText)
         .field("m_MaterialArenaGround", &UI_Manager::m_MaterialArenaGround)
         .field("m_TexArenaGround", &UI_Manager::m_TexArenaGround)
+        .field("m_ArenaGroundChosen", &UI_Manager::m_ArenaGroundChosen)
         .field("privacyPolicyUrl", &UI_Manager::privacyPolicyUrl)
         .field("developerPageUrl", &UI_Manager::developerPageUrl)
         .field("storePageUrl", &UI_Manager::storePageUrl)
@@ -104,6 +105,7 @@ void UI_Manager::start() {
     }
     FirebaseInit::FirebaseLogEvent("menu_screen");
     showBestTimes();
+    showChosenGround();
     showLinks();
     if (AdsManager* ads = AdsManager::Instance.get())
         if (BannerManager* banners = ads->bannerManager.get()) banners->RequestBannerAd();
@@ -124,6 +126,12 @@ void UI_Manager::showBestTimes() {
         if (auto* t = m_BestTimeText[static_cast<size_t>(env)].get())
             t->text = "Best Time: " + prefs::formatBestTime(prefs::getFloat(prefs::bestTimeKey(env)));
     }
+}
+
+void UI_Manager::showChosenGround() {
+    // A ground never chosen reads as Green, the course the race scene then rides.
+    int arena = prefs::getInt(Keys::Arena);
+    for (size_t env = 0; env < m_ArenaGroundChosen.size(); ++env) setActive(m_ArenaGroundChosen[env], static_cast<int>(env) == arena);
 }
 
 void UI_Manager::showStoredName() {
@@ -268,6 +276,7 @@ void UI_Manager::ArenaMode(int env) {
     if (!m_MaterialArenaGround.empty())
         if (auto material = dl::Materials::shared(m_MaterialArenaGround)) material->mainTexture = m_TexArenaGround[static_cast<size_t>(env)];
     dl::Prefs::setInt(Keys::Arena, env);
+    showChosenGround();
 }
 
 // ---- rewards ---------------------------------------------------------------------------------

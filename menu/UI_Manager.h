@@ -36,6 +36,8 @@ public:
     // The shared material of the arena ground (by name) and one ground texture per environment.
     std::string m_MaterialArenaGround;
     std::vector<std::string> m_TexArenaGround;
+    // One mark per ground on the arena panel, shown on the chosen one only.
+    std::vector<dl::Ref<dl::GameObject>> m_ArenaGroundChosen;
     // The link settings. MORE GAMES and RATE US fall back on the project's own address, and a
     // link with no real address to open is not shown at all.
     std::string privacyPolicyUrl;
@@ -81,6 +83,7 @@ public:
 private:
     void showCoins();
     void showBestTimes();
+    void showChosenGround();
     void showStoredName();
     void showLinks();
     // The address a link opens: its own when real, else the project's when real, else none.

@@ -28,6 +28,14 @@ BANK_BACK = 30.0       # the berm's far side, falling to the floor: no cliff for
 JUMP_PITCH = 11.0
 JUMP_RAMP, JUMP_TABLE, JUMP_WIDTH = 7.0, 7.0, 8.0
 JUMP_LEN = 2 * JUMP_RAMP * math.cos(math.radians(JUMP_PITCH)) + JUMP_TABLE
+# A checkpoint gate: its volume (across, up, along) and how much wider the level builder stretches
+# it, since out of a banked turn a rider can be a good way off the line. Consecutive gates keep
+# GATE_CLEAR apart, so the one that comes up never stands around the rider passing the last.
+GATE_SIZE = (12.0, 6.0, 2.0)
+GATE_WIDEN = 1.5
+GATE_CLEAR = 2.0
+GATE_STEP = 4.0        # the places along a free stretch a gate may stand at
+GATE_GAP = 8.0         # along the line from one gate to the next, at the least
 
 # Corners: (x, z, radius, banked). The first point is the start, the last the end of the line past
 # the finish. Jumps: (leg, fraction along the leg's straight part); leg k runs from corner k to k+1.
@@ -315,7 +323,7 @@ class Course:
             return (smp[4] is None and min(abs(smp[3] - t) for t in turns) > 10 and 25 < smp[3] < finish_s - 10 and any(a <= smp[3] <= b for a, b in spans)
                     and not self.feature_at(smp[3], 3.0) and not crossed_by(smp)
                     and max(self.height(smp[0] + dx, smp[1] + dz) for dx in (-4, 0, 4) for dz in (-4, 0, 4)) < self.floor + 0.1)
-        # Runs of free line, then places in them 8 units apart, centred in each run.
+        # Runs of free line, then places in them GATE_STEP units apart, centred in each run.
         runs = []
         for smp in self.samples:
             if not free(smp):
@@ -327,14 +335,31 @@ class Course:
         places = []
         for run in runs:
             a, b = run[0][3], run[-1][3]
-            n = int((b - a) / 8) + 1
+            n = int((b - a) / GATE_STEP) + 1
             for j in range(n):
-                want = (a + b) / 2 + (j - (n - 1) / 2) * 8
+                want = (a + b) / 2 + (j - (n - 1) / 2) * GATE_STEP
                 places.append(min(run, key=lambda smp: abs(smp[3] - want)))
         if len(places) < count:
             raise ValueError("course has room for %d checkpoints, not %d" % (len(places), count))
-        picks = [places[int((k + 0.5) * len(places) / count)] for k in range(count)]
-        return [p[:3] for p in picks]
+        # Evenly spread, each as near its even place as it can be while clear of the gate before
+        # it (and the last clear of the first, which comes back after it).
+        def pick(k, lo, chosen):
+            if k == count:
+                return chosen
+            want = int((k + 0.5) * len(places) / count)
+            for i in sorted(range(lo, len(places) - (count - k - 1)), key=lambda i: (abs(i - want), i)):
+                if chosen and (places[i][3] - places[chosen[-1]][3] < GATE_GAP or gates_touch(places[chosen[-1]][:3], places[i][:3])):
+                    continue
+                if k == count - 1 and count > 1 and gates_touch(places[chosen[0]][:3], places[i][:3]):
+                    continue
+                found = pick(k + 1, i + 1, chosen + [i])
+                if found:
+                    return found
+            return None
+        chosen = pick(0, 0, [])
+        if not chosen:
+            raise ValueError("course has no room for %d checkpoints each clear of the one before" % count)
+        return [places[i][:3] for i in chosen]
 
     def _crossed(self, x, z, h):
         """Whether a rider here, heading h, meets a slab side on: jumps ridden along their length
@@ -366,6 +391,30 @@ class Course:
                     if max(abs(sl.top[0] + c[0]), abs(sl.top[2] + c[2])) > INSIDE:
                         problems.append("a %s at (%.0f, %.0f) goes through the wall" % (sl.kind, sl.top[0], sl.top[2]))
         return sorted(set(problems))
+
+
+def gate_corners(x, z, h, grow=0.0):
+    """A gate's footprint on the floor, grown by `grow` on every side."""
+    rx, rz = right_of(h)
+    fx, fz = math.sin(math.radians(h)), math.cos(math.radians(h))
+    w = GATE_SIZE[0] * GATE_WIDEN / 2 + grow
+    d = GATE_SIZE[2] / 2 + grow
+    return [(x + rx * a * w + fx * b * d, z + rz * a * w + fz * b * d) for a, b in ((-1, -1), (1, -1), (1, 1), (-1, 1))]
+
+
+def gates_touch(g1, g2, clear=GATE_CLEAR):
+    """Whether two gates (x, z, heading) come within `clear` of each other: their footprints,
+    each grown by half of it, overlap on every separating axis."""
+    a, b = gate_corners(*g1, grow=clear / 2), gate_corners(*g2, grow=clear / 2)
+    for poly in (a, b):
+        for i in range(4):
+            p, q = poly[i], poly[(i + 1) % 4]
+            ax = (q[1] - p[1], p[0] - q[0])
+            pa = [ax[0] * v[0] + ax[1] * v[1] for v in a]
+            pb = [ax[0] * v[0] + ax[1] * v[1] for v in b]
+            if max(pa) < min(pb) or max(pb) < min(pa):
+                return False
+    return True
 
 
 def plot(course, path, scale=4):

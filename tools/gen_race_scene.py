@@ -1446,10 +1446,10 @@ def arena_level(ground, idx, lv, out):
     surface = CourseSurface(course)
     cps = []
     for k, (x, z, yaw) in enumerate(course.checkpoints(lv["checkpoints"])):
-        gate = trigger("Checkpoint%d" % (k + 1), None, on(surface, (x, z)), [12, 6, 2], yaw,
+        gate = trigger("Checkpoint%d" % (k + 1), None, on(surface, (x, z)), list(arena_courses.GATE_SIZE), yaw,
                        extra=[comp("CheckpointSingle"), comp("Renderer", {"mesh": "gate", "sharedMaterials": ["Checkpoint"]})])
         # Wide gates: out of a banked turn a rider can be a good way off the line.
-        gate["scale"] = [1.5, 1.0, 1.0]
+        gate["scale"] = [arena_courses.GATE_WIDEN, 1.0, 1.0]
         cps.append(gate)
     # Sized by their scale, not their collider's: the renderer draws a box at its object's scale,
     # and a unit collider scaled the same is the same solid to the physics.

@@ -54,12 +54,17 @@ bool startLevel(Engine& engine, const Options& o, std::string& message) {
         message = "there is no mode " + std::to_string(mode);
         return false;
     }
-    // The menu's hand-over: the mode number, that mode's current level and the arena ground.
+    // The menu's hand-over: the mode number, that mode's current level and the arena ground, whose
+    // own course is the arena level unless --level named one.
+    int level = o.level;
+    int ground = o.ground >= 0 ? o.ground : prefs::getInt(Keys::Arena);
+    if (ground < 0 || ground > 2) ground = 0;
+    if (mode == 3 && o.levelFromGround) level = ground + 1;
     Prefs::setInt(Keys::GameMode, mode);
-    Prefs::setInt(info->currentLevelKey, o.level - 1);
+    Prefs::setInt(info->currentLevelKey, level - 1);
     bool echo = engine.log().echoToStderr;
     engine.log().echoToStderr = false;
-    if (mode == 3) chooseGround(engine, o.ground >= 0 ? o.ground : prefs::getInt(Keys::Arena));
+    if (mode == 3) chooseGround(engine, ground);
     // A first start that never met the menu's name panel rides under a stand-in name; the menu still
     // asks for the real one on its first visit.
     if (Prefs::getString(Keys::PlayerName).empty()) Prefs::setString(Keys::PlayerName, "You");
@@ -67,9 +72,9 @@ bool startLevel(Engine& engine, const Options& o, std::string& message) {
     bool loaded = engine.scenes().loadNow("GamePlayOffRoad");
     engine.log().echoToStderr = echo;
     GameManager* gm = GameManager::Instance.get();
-    if (loaded && gm && gm->m_selectedPlayer && gm->gameMode == mode && gm->Current_Level == o.level - 1) return true;
+    if (loaded && gm && gm->m_selectedPlayer && gm->gameMode == mode && gm->Current_Level == level - 1) return true;
     size_t levels = gm ? catalogueOf(*gm, mode).levelObject.size() : 0;
-    message = std::string("there is no ") + info->word + " level " + std::to_string(o.level) + " (the game has " +
+    message = std::string("there is no ") + info->word + " level " + std::to_string(level) + " (the game has " +
               std::to_string(levels) + ")";
     return false;
 }
@@ -109,7 +114,7 @@ int runAutoplayLevel(Engine& engine, const Options& o, std::ostream& out, std::o
         AutoplayBot::printFinishTable(out, r.won);
         return r.won ? 0 : 1;
     }
-    out << capitalised(modeWord(mode)) << " level " << o.level;
+    out << capitalised(modeWord(mode)) << " level " << gm->Current_Level + 1;
     if (mode == 3) {
         int ground = prefs::getInt(Keys::Arena);
         out << " (" << kGroundNames[ground >= 0 && ground < 3 ? ground : 0] << ")";

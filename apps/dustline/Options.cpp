@@ -37,7 +37,8 @@ const char* usageText() {
            "                      ridden and, in the arena, the ground's best time\n"
            "  --level N           with --mode: the level, 1 is the first\n"
            "  --ground GROUND     with --mode arena: the ground, green, snow or desert (default: the\n"
-           "                      last one chosen)\n"
+           "                      last one chosen); each ground has its own course (green level 1,\n"
+           "                      snow 2, desert 3), which --level must match when both are given\n"
            "  --profile-race LEVEL\n"
            "                      ride race level LEVEL (1 is the first) headless with the bot on the\n"
            "                      fixed clock of --fps, then print the frames, wall time, real-time\n"
@@ -230,6 +231,18 @@ bool parseOptions(const std::vector<std::string>& args, Options& o, std::string&
     if (o.ground >= 0 && o.mode != 3) {
         message = "--ground needs --mode arena: only the arena has grounds";
         return false;
+    }
+    o.levelFromGround = o.mode == 3 && !levelGiven;
+    if (o.mode == 3 && levelGiven) {
+        // Each ground rides its own course: arena level 1 is Green's, 2 Snow's, 3 Desert's.
+        static const char* const grounds[] = {"green", "snow", "desert"};
+        if (o.ground >= 0 && o.level != o.ground + 1) {
+            message = "--level " + std::to_string(o.level) + " and --ground " + grounds[o.ground] +
+                      " do not go together: each ground has its own arena course, and " + grounds[o.ground] + "'s is level " +
+                      std::to_string(o.ground + 1);
+            return false;
+        }
+        if (o.ground < 0 && o.level <= 3) o.ground = o.level - 1;
     }
     if (o.mode != 0) {
         const char* clash = !o.script.empty() ? "--script" : o.profileRace > 0 ? "--profile-race" : !o.scene.empty() ? "--scene" : nullptr;

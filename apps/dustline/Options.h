@@ -38,6 +38,8 @@ struct Options {
     int mode = 0;
     int level = 1;
     int ground = -1;
+    // In the arena each ground has its own course: without --level the ground picks the level.
+    bool levelFromGround = false;
     // A recorded ride to ride again (headless: checked against its recording).
     std::filesystem::path replay;
     // With --replay: write the ride as a scenario script here instead of riding it.

@@ -116,8 +116,10 @@ TEST_F(BadInputTest, BadOptionsAndBadScriptsEndWithOneLineAndStatus2) {
         {{"--mode", "race", "--profile-race", "1"}, "dustline: --mode cannot be used with --profile-race"},
         {{"--headless", "--autoplay", "--mode", "stunt", "--level", "11", "--data-dir", data},
          "dustline: there is no stunt level 11 (the game has 10)"},
-        {{"--headless", "--autoplay", "--mode", "arena", "--level", "4", "--ground", "snow", "--data-dir", data},
+        {{"--headless", "--autoplay", "--mode", "arena", "--level", "4", "--data-dir", data},
          "dustline: there is no arena level 4 (the game has 3)"},
+        // Each ground rides its own course, so a level of another ground is refused.
+        {{"--mode", "arena", "--level", "1", "--ground", "snow"}, "dustline: --level 1 and --ground snow do not go together"},
         {{"--headless", "--script", missing}, "ERROR line 0: cannot read the script " + missing + ": no such file"},
         {{"--headless", "--script", dir.string()}, "ERROR line 0: cannot read the script " + dir.string() + ": not a file"},
         {{"--headless", "--script", script("open.dls", "frames 1\nprint \"unclosed\n")}, "ERROR line 2: a text is not closed with \""},

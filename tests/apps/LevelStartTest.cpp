@@ -46,7 +46,7 @@ TEST_F(LevelStartTest, EachModeIsRiddenToItsResult) {
         {"--mode race --level 2", {"Race level 2\nRace complete\nRank  Name              Score\n", "You", "\n02    "}},
         {"--mode stunt --level 2", {"Stunt level 2 complete\nTime       ", "\nTime left  ", "s of 47.00s\nCoins      +100\n"}},
         {"--mode challenge --level 1", {"Challenge level 1 complete\nTime       ", "\nCoins      +100\n", ""}},
-        {"--mode arena --level 2 --ground desert", {"Arena level 2 (Desert) complete\nTime       ", ", a new best\n", "Coins      +100\n"}},
+        {"--mode arena --ground desert", {"Arena level 3 (Desert) complete\nTime       ", ", a new best\n", "Coins      +100\n"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -56,7 +56,7 @@ TEST_F(LevelStartTest, EachModeIsRiddenToItsResult) {
         for (const char* s : c.says) EXPECT_NE(r.out.find(s), std::string::npos) << "no '" << s << "' in\n" << r.out;
     }
     // The hand-over went through the store as the menu makes it.
-    EXPECT_EQ(expectStored(data("each"), "expect pref GameMode == 3\nexpect pref CurrentArenaLvlIndex == 1\n"
+    EXPECT_EQ(expectStored(data("each"), "expect pref GameMode == 3\nexpect pref CurrentArenaLvlIndex == 2\n"
                                          "expect pref CurrentStuntLvlIndex == 1\nexpect pref CurrentLvlIndex == 1\n"
                                          "expect pref Arena == 2\nexpect pref coin >= 360\n"),
               "");
@@ -66,7 +66,8 @@ TEST_F(LevelStartTest, AnArenaTimeCountsForItsGroundOnlyAndIsNotANewBestTwice) {
     const std::string ride = "--headless --autoplay --mode arena --ground snow --data-dir " + data("arena");
     auto first = runGame(ride);
     ASSERT_EQ(first.status, 0) << first.out << first.err;
-    EXPECT_NE(first.out.find("Arena level 1 (Snow) complete\n"), std::string::npos) << first.out;
+    // The ground's own course: Snow rides arena level 2.
+    EXPECT_NE(first.out.find("Arena level 2 (Snow) complete\n"), std::string::npos) << first.out;
     EXPECT_NE(first.out.find(", a new best\n"), std::string::npos) << first.out;
     // The time printed is the best stored: the bot rides the same line again, so no new best.
     std::smatch m;

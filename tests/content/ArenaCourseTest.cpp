@@ -15,8 +15,10 @@
 #include "content/AutoplayBot.h"
 #include "engine/render/FrameView.h"
 #include "engine/render/ProceduralTextures.h"
+#include "game/BoxOverlap.h"
 #include "game/TrackCheckpoints.h"
 #include "menu/UI_Manager.h"
+#include "platform/UI.h"
 #include "platform/BikeKit.h"
 #include "platform/Physics.h"
 #include "platform/Rendering.h"
@@ -79,6 +81,14 @@ TEST(ArenaCourseTest, EachLevelIsACourseOfEightToTwelveCheckpointsWithBanksAndJu
         ASSERT_NE(course, nullptr);
         EXPECT_GE(course->checkpointSingleList.size(), 8u);
         EXPECT_LE(course->checkpointSingleList.size(), 12u);
+        // The gate that comes up next never stands around the rider passing the last one.
+        const auto& cps = course->checkpointSingleList;
+        for (size_t i = 0; i < cps.size(); ++i) {
+            auto* a = cps[i]->gameObject().getComponent<dl::BoxCollider>();
+            auto* b = cps[(i + 1) % cps.size()]->gameObject().getComponent<dl::BoxCollider>();
+            ASSERT_TRUE(a && b);
+            EXPECT_FALSE(boxesOverlap(*a, *b)) << "checkpoints " << i + 1 << " and " << (i + 1) % cps.size() + 1 << " overlap";
+        }
         dl::GameObject* active = game.gm().ArenaModeLevelData.levelObject[static_cast<size_t>(level)].get();
         ASSERT_NE(active, nullptr);
         Lean lean = leansOf(active);
@@ -172,6 +182,72 @@ TEST(ArenaCourseTest, TheBotRidesEveryGroundInFortyToNinetySecondsLongerLevelByL
             EXPECT_LT(times[0], times[1]) << kGround[ground] << " bike " << bike;
             EXPECT_LT(times[1], times[2]) << kGround[ground] << " bike " << bike;
         }
+}
+
+// The arena panel's tile of a ground, and a child of it by name.
+dl::GameObject* arenaTile(racetest::Game& game, const std::string& ground, const char* child = nullptr) {
+    dl::GameObject* tile = nullptr;
+    game.engine().world().forEachObject([&](dl::GameObject* o) {
+        if (o->name == ground && o->parent() && o->parent()->name == "ArenaPanel") tile = o;
+        return tile == nullptr;
+    }, true);
+    return tile && child ? tile->findChild(child) : tile;
+}
+
+// Each ground has its own course, so a ground's best time is always that course's: the panel marks
+// the chosen ground, Start rides its course, and each tile tells how many checkpoints it has.
+TEST(ArenaCourseTest, EachGroundOnTheArenaPanelRidesItsOwnCourseAndShowsItsCheckpoints) {
+    size_t checkpoints[kLevels] = {};
+    for (int level = 0; level < kLevels; ++level) {
+        racetest::Game game;
+        game.choose(3, level);
+        ASSERT_TRUE(game.load());
+        auto* course = dl::findObjectOfType<TrackCheckpoints>();
+        ASSERT_NE(course, nullptr);
+        checkpoints[level] = course->checkpointSingleList.size();
+    }
+    racetest::Game game;
+    dl::Prefs::setInt("FirstTime", 0);
+    dl::Prefs::setString("PlayerName", "Ana");
+    ASSERT_TRUE(game.engine().scenes().loadNow("MainMenu"));
+    game.frames(1);
+    UI_Manager* ui = dl::findObjectOfType<UI_Manager>(true);
+    ASSERT_NE(ui, nullptr);
+    ui->SwitchMode(3);
+    game.frames(1);
+    auto chosen = [&] {
+        std::string s;
+        for (const char* g : kGround) {
+            dl::GameObject* mark = arenaTile(game, g, "Chosen");
+            s += mark && mark->activeInHierarchy() ? '1' : '0';
+        }
+        return s;
+    };
+    EXPECT_EQ(chosen(), "100") << "a ground never chosen is Green";
+    const char* marks[] = {"100", "010", "001"};
+    for (int ground : {2, 1, 0}) {
+        SCOPED_TRACE(kGround[ground]);
+        dl::GameObject* tile = arenaTile(game, kGround[ground]);
+        ASSERT_NE(tile, nullptr);
+        ASSERT_TRUE(tile->getComponent<dl::Button>()->click());
+        EXPECT_EQ(chosen(), marks[ground]);
+        dl::GameObject* count = arenaTile(game, kGround[ground], "Checkpoints");
+        ASSERT_NE(count, nullptr);
+        EXPECT_EQ(count->getComponent<dl::Text>()->text, std::to_string(checkpoints[ground]) + " CHECKPOINTS");
+        dl::GameObject* start = tile->parent()->findChild("Start");
+        ASSERT_NE(start, nullptr);
+        ASSERT_TRUE(start->getComponent<dl::Button>()->click());
+        EXPECT_EQ(dl::Prefs::getInt("CurrentArenaLvlIndex"), ground);
+        EXPECT_EQ(game.eventCount("select_arena_levelno_" + std::to_string(ground + 1)), 1);
+        // Back to the panel for the next ground.
+        game.frames(1);
+        ASSERT_TRUE(game.engine().scenes().loadNow("MainMenu"));
+        game.frames(1);
+        ui = dl::findObjectOfType<UI_Manager>(true);
+        ui->SwitchMode(3);
+        game.frames(1);
+        EXPECT_EQ(chosen(), marks[ground]) << "the choice is kept";
+    }
 }
 
 // What a ground shows: its floor's texture kind and how much that texture varies, and the

@@ -116,14 +116,9 @@ protected:
 TEST_P(AutoplayLevelTest, TheBotRidesToTheCompletePanel) {
     const Ride r = GetParam();
     AutoplayBot* bot = AutoplayBot::install();
-    if (r.mode == 3 && r.level > 0) {
-        game.choose(r.mode, r.level, r.bike);
-        dl::Prefs::setInt("Arena", r.ground);
-        ASSERT_TRUE(game.load());
-    } else {
-        openFromMenu(r);
-        if (HasFatalFailure()) return;
-    }
+    // Through the menu: in the arena the ground's Start rides that ground's own course.
+    openFromMenu(r);
+    if (HasFatalFailure()) return;
     GameManager& gm = game.gm();
     ASSERT_EQ(gm.gameMode, r.mode);
     ASSERT_EQ(gm.Current_Level, r.level);
@@ -188,7 +183,8 @@ std::vector<Ride> allLevels() {
     for (int mode = 1; mode <= 4; ++mode)
         for (int level = 0; level < counts[mode]; ++level) {
             std::vector<int> grounds{0};
-            if (mode == 3) grounds = level == 0 ? std::vector<int>{0, 1, 2} : std::vector<int>{level % 3};
+            // Each arena ground has its own course, the level of the same index.
+            if (mode == 3) grounds = {level};
             for (int ground : grounds) {
                 if (getenv("DL_ALL_BIKES"))
                     for (int b = 0; b < 6; ++b) v.push_back({mode, level, b, ground});

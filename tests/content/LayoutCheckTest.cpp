@@ -237,6 +237,8 @@ TEST_F(LayoutCheck, MenuPanels) {
     ASSERT_TRUE(shown("MenuCanvas/ArenaPanel"));
     for (const char* ground : {"Green", "Snow", "Desert"}) {
         press(std::string("MenuCanvas/ArenaPanel/") + ground);
+        // The chosen ground's mark is laid out with the rest.
+        EXPECT_TRUE(shown(std::string("MenuCanvas/ArenaPanel/") + ground + "/Chosen")) << ground;
         look(std::string("arena grounds, ") + ground + " chosen");
     }
     press("MenuCanvas/ArenaPanel/Back");
@@ -278,9 +280,6 @@ TEST_F(LayoutCheck, AdPanels) {
     dl::findObjectOfType<AdsManager>(true)->CheckInternetAgain();
     frames(10);
     if (shown("AdsManager/ResponseWaitPopUp")) look("no internet, waiting");
-}
-
-TEST_F(LayoutCheck, RaceScenePanels) {
     ASSERT_TRUE(runUntil([&] { return !shown("AdsManager/NoInternetPanel") && !shown("AdsManager/ResponseWaitPopUp"); }, 5));
 
     // Over the name panel, as a first start without a connection meets it.
@@ -291,6 +290,9 @@ TEST_F(LayoutCheck, RaceScenePanels) {
     ASSERT_TRUE(runUntil([&] { return shown("AdsManager/NoInternetPanel"); }, 12));
     settle();
     look("no internet over the name panel");
+}
+
+TEST_F(LayoutCheck, RaceScenePanels) {
     openMenu();
     const char* modes[] = {"", "race", "stunt", "arena", "challenge"};
     for (int mode = 1; mode <= 4; ++mode) {

@@ -198,13 +198,13 @@ TEST_P(ReplayEveryLevelTest, TheBotsRideReplaysToItsResultAndPose) {
                 s.gameSeconds, s.rideWall, s.replayWall, s.replayWall > 0 ? s.gameSeconds / s.replayWall : 0.0);
 }
 
-// Each level of the menu's lists; arena level 1 on every ground, the further ones on a ground each.
+// Each level of the menu's lists, and each arena ground's course.
 std::vector<Level> everyLevel() {
     std::vector<Level> v;
     for (int mode : {1, 2, 4})
         for (int level = 1; level <= prefs::modeByNumber(mode)->levelsOffered; ++level) v.push_back({mode, level, 0});
-    for (int ground = 0; ground < 3; ++ground) v.push_back({3, 1, ground});
-    for (int level = 2; level <= kArenaLevels; ++level) v.push_back({3, level, (level - 1) % 3});
+    // Each arena ground rides its own course.
+    for (int level = 1; level <= kArenaLevels; ++level) v.push_back({3, level, (level - 1) % 3});
     return v;
 }
 

@@ -2,9 +2,10 @@
 """Stunt, challenge and each arena ground ridden through the real window, as full_flow.py rides a
 race: a returning player (name already given) starts the game, the splash's house ad is closed
 with its close control, then Play, the garage's Select and the mode are clicked; the mode's level
-list (stunt, challenge) or the arena's grounds and Start are clicked; the loading screen runs, the
-autoplay bot rides level 1, the complete panel comes up, and its way on is clicked: Next (level 2
-starts) in stunt and challenge, Restart in the arena, where Next is off.
+list (stunt, challenge) or the arena's grounds and Start are clicked (the chosen ground marked, and
+its own course ridden: Green level 1, Snow 2, Desert 3); the loading screen runs, the autoplay bot
+rides level 1 (the arena: the ground's course), the complete panel comes up, and its way on is
+clicked: Next (level 2 starts) in stunt and challenge, Restart in the arena, where Next is off.
 
 Every click lands where the game's UI report says the control is, and each step is checked on its
 screenshot by region and on what the game records; the pictures stay in the output folder as
@@ -117,19 +118,38 @@ def arena_grounds(g, ground):
     region_checks(name, pic, [("the %s ground offered" % b, r.find("ArenaPanel/" + b) is not None,
                                "reported" if r.find("ArenaPanel/" + b) else "missing") for _, b, _ in GROUNDS.values()]
                   + [("Start offered", r.find("ArenaPanel/Start") is not None, "reported" if r.find("ArenaPanel/Start") else "missing")])
-    # The choice leaves no event: it is read back from the store after the run ("Arena").
+    # The choice leaves no event: it is read back from the store after the run ("Arena"). The
+    # panel marks it: a gold frame round the chosen tile and a CHOSEN tag above it, on no other.
     g.click(c["x"], c["y"])
     time.sleep(0.5)
-    print("ok: %s: Arena logged arena_mode; %s clicked" % (name, button))
-    g.press("ArenaPanel/Start", "Start", lambda: "select_arena_levelno_1" in g.events())
+    pic = g.picture()
+    name = g.keep("ground_chosen")
+    s = scale(r)
+    gold = lambda m: m[0] > 200 and m[1] > 150 and m[2] < 110
+
+    def mark(b):
+        x0, y0, x1, y1 = r.find("ArenaPanel/" + b)["rect"]
+        cx = (x0 + x1) // 2
+        return [("tag", (int(cx - 62 * s), int(y0 - 26 * s), int(cx - 48 * s), int(y0 - 4 * s))),
+                ("frame", (int(x0 - 7 * s), int(y0 + 30 * s), int(x0 - 2 * s), int(y1 - 30 * s)))]
+    checks = []
+    for _, b, _ in GROUNDS.values():
+        for part, region in mark(b):
+            m = pic.mean(region)
+            want = b == button
+            checks.append(("%s's %s %s" % (b, part, "gold" if want else "not drawn"), gold(m) == want, "mean colour (%d, %d, %d)" % m))
+    region_checks(name, pic, checks)
+    print("ok: %s: Arena logged arena_mode; %s clicked and marked chosen" % (name, button))
+    # Each ground has its own course: the arena level of the ground's number.
+    g.press("ArenaPanel/Start", "Start", lambda: "select_arena_levelno_%d" % (env + 1) in g.events())
 
 
-def ride(g, word, ground=None):
+def ride(g, word, ground=None, level=1):
     """The loading screen, the level's start, the bot's ride in mid-course and its finish; in the
     arena the floor under the ride shows the chosen ground."""
     name = ff.loading_screen(g)
     print("ok: %s: the loading screen came up" % name)
-    start = "start_%s_levelno_1" % word
+    start = "start_%s_levelno_%d" % (word, level)
     g.wait("the level to start (%s)" % start, lambda: start in g.events(), 120)
     r, pause = g.control("BikeControls/PauseButton", "the level's controls", timeout=60)
     started = time.time()
@@ -158,14 +178,14 @@ def ride(g, word, ground=None):
         failed = [e for e in g.events() if e.startswith("fail_")]
         if failed:
             said = [line for line in g.log() if line in ("Time has run out!", "failed") or line.startswith("Player is on")][-3:]
-            raise StepFailed("the bot lost %s level 1 (%s); the log: %s" % (word, ", ".join(failed), "; ".join(said) or "nothing more"))
+            raise StepFailed("the bot lost %s level %d (%s); the log: %s" % (word, level, ", ".join(failed), "; ".join(said) or "nothing more"))
         return g.logged("complete")
     g.wait("the bot to finish (\"complete\" in the log)", finished, 400)
-    if "complete_%s_levelno_1" % word not in g.events():
-        raise StepFailed("no complete_%s_levelno_1 event" % word)
+    if "complete_%s_levelno_%d" % (word, level) not in g.events():
+        raise StepFailed("no complete_%s_levelno_%d event" % (word, level))
 
 
-def complete_panel(g, word, next_usable):
+def complete_panel(g, word, next_usable, level=1):
     r, nxt = g.control("CompletePanel/NextButton", "the complete panel", timeout=60, usable=False)
     g.park_pointer(r)
     r = g.report()
@@ -182,7 +202,7 @@ def complete_panel(g, word, next_usable):
         restart = r.find("CompletePanel/RestartButton")
         checks.append(("Restart offered", bool(restart and restart["usable"]), "usable" if restart and restart["usable"] else "missing or not usable"))
     region_checks(name, pic, checks)
-    print("ok: %s: \"complete\" logged, complete_%s_levelno_1, the complete panel" % (name, word))
+    print("ok: %s: \"complete\" logged, complete_%s_levelno_%d, the complete panel" % (name, word, level))
     return r
 
 
@@ -209,13 +229,15 @@ def list_mode(g, m):
 
 
 def arena(g, ground):
+    level = GROUNDS[ground][0] + 1
     to_mode_choice(g)
     arena_grounds(g, ground)
-    ride(g, "arena", ground)
-    r = complete_panel(g, "arena", False)
-    g.press("CompletePanel/RestartButton", "Restart", lambda: count(g, "start_arena_levelno_1") >= 2, timeout=60)
+    ride(g, "arena", ground, level)
+    r = complete_panel(g, "arena", False, level)
+    started = "start_arena_levelno_%d" % level
+    g.press("CompletePanel/RestartButton", "Restart", lambda: count(g, started) >= 2, timeout=60)
     name = on_course(g, r.number, "the restarted level's controls", "restart")
-    print("ok: %s: Restart rode the %s ground's level again (start_arena_levelno_1)" % (name, ground))
+    print("ok: %s: Restart rode the %s ground's course again (%s)" % (name, ground, started))
 
 
 def prepare(game, data, out, mode):
@@ -235,7 +257,7 @@ def stored_checks(mode):
     else:
         env, _, key = GROUNDS[mode[6:]]
         others = [k for _, _, k in GROUNDS.values() if k != key]
-        lines = ["expect pref GameMode == 3", "expect pref Arena == %d" % env, "expect pref CurrentArenaLvlIndex == 0",
+        lines = ["expect pref GameMode == 3", "expect pref Arena == %d" % env, "expect pref CurrentArenaLvlIndex == %d" % env,
                  "expect pref %s < 3.4e38" % key, "expect pref %s == absent" % others[0], "expect pref %s == absent" % others[1],
                  "expect pref coin >= 100"]
         said = "mode 3, ground %d, a best time under %s and none for the others, coins paid" % (env, key)

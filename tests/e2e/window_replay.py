@@ -4,7 +4,7 @@
 The window runs on real frame times, not the fixed clock, so each recording carries its frames'
 time steps. Three rides, each in a window of its own on a fresh data directory:
   1. race level 1, the autoplay bot riding (dustline --mode race --level 1 --autoplay);
-  2. arena level 1 on snow, the bot riding;
+  2. arena level 1 on green, the bot riding;
   3. race level 1 ridden from the keyboard through xdotool: Up held, then Left, then Right with
      it, then C (the race's key for finishing at once) tapped.
 Each ride's recording is found in the data directory's replays/ once the result panel is up, the
@@ -276,7 +276,7 @@ def result_panel_buttons(wid, data, out):
 
 RIDES = [
     ("race_bot", ["--mode", "race", "--level", "1", "--autoplay"], None, result_panel_buttons),
-    ("arena_bot", ["--mode", "arena", "--level", "1", "--ground", "snow", "--autoplay"], None, None),
+    ("arena_bot", ["--mode", "arena", "--ground", "green", "--autoplay"], None, None),
     ("race_keys", ["--mode", "race", "--level", "1"], keyboard, None),
 ]
 

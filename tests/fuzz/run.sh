@@ -49,7 +49,7 @@ seeds=$build/seeds
 if [ "$needs_game" = 1 ] && [ ! -d "$seeds/rides" ]; then
   # Real recordings: the bot rides one level of every mode (the arena on each ground), headless.
   rm -rf "$seeds.part" && mkdir -p "$seeds.part"
-  for ride in "race 1" "stunt 1" "challenge 1" "arena 1 green" "arena 1 snow" "arena 2 desert"; do
+  for ride in "race 1" "stunt 1" "challenge 1" "arena 1 green" "arena 2 snow" "arena 3 desert"; do
     set -- $ride
     data=$seeds.part/data-$1-$2-${3:-}
     SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 "$build/dustline" --headless --autoplay --mode "$1" --level "$2" \

@@ -157,6 +157,7 @@ protected:
             g.frames(1);
             if (each) each(f);
         }
+        g.passCheckpoints();
         g.enter(bike, "Finish");
         ASSERT_FALSE(clock().isTiming) << "the finish stops the clock";
     }
@@ -177,7 +178,7 @@ TEST_F(ArenaGhostTest, ABestRunKeepsItsGhostAndASlowerOneLeavesIt) {
     EXPECT_EQ(std::memcmp(&t.time, &best, sizeof best), 0) << "the ghost's time is the stored best, to the bit";
     EXPECT_EQ(t.ground, 0);
     EXPECT_EQ(t.level, 0);
-    EXPECT_EQ(t.splits.size(), 2u);
+    EXPECT_EQ(t.splits.size(), 8u) << "a time at each of the course's checkpoints";
     // About 30 poses a second, ending where the run ended.
     EXPECT_NEAR(static_cast<float>(t.samples.size()), best * 30, 4);
     EXPECT_FLOAT_EQ(t.samples.back().t, best);

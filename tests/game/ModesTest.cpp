@@ -5,6 +5,7 @@
 #include "RaceFixture.h"
 #include "core/PrefKeys.h"
 #include "game/CheckpointSingle.h"
+#include "game/Player.h"
 #include "game/TrackCheckpoints.h"
 #include "game/TrackCheckpointsUI.h"
 #include "platform/Physics.h"
@@ -139,6 +140,7 @@ protected:
         g->seconds(2.5);
         g->gm().ContinueBtn();
         g->seconds(ride);
+        g->passCheckpoints();
         g->enter(g->player(), "Finish");
         g->seconds(9);
         return g;
@@ -170,6 +172,7 @@ TEST_F(ArenaModeTest, FirstRunShowsNoBestThenKeepsItsTimeAsTheBest) {
     EXPECT_EQ(textOf(gm.m_bestTime->currentTimeText), shown);
     gm.OnClickResume();
     g.seconds(2);
+    g.passCheckpoints();
     g.enter(g.player(), "Finish");
     float best = dl::Prefs::getFloat("GreenBestTime", dl::kFloatMax);
     EXPECT_NEAR(best, 4.0 + 1.5 / 60, 1.0 / 60);
@@ -241,6 +244,80 @@ TEST_F(ArenaModeTest, CheckpointsArePassedOnlyInOrderAndAWrongOneIsShown) {
     EXPECT_EQ(present(), "10000000");
     EXPECT_EQ(course->nextCheckpointSingleIndexList[0], 0);
     EXPECT_EQ(g.logCount("Correct"), 8);
+}
+
+// A time trial counts a run once every checkpoint is behind it: before that the finish does
+// nothing, the clock runs on and the arrow still shows the way to the next gate.
+TEST_F(ArenaModeTest, TheFinishCountsOnlyOnceEveryCheckpointIsPassedInOrder) {
+    racetest::Game g;
+    g.choose(3, 0);
+    ASSERT_TRUE(g.load());
+    g.seconds(2.5);
+    GameManager& gm = g.gm();
+    gm.ContinueBtn();
+    auto* course = dl::findObjectOfType<TrackCheckpoints>();
+    ASSERT_NE(course, nullptr);
+    auto& cps = course->checkpointSingleList;
+    dl::Collider* finish = g.volume("Finish");
+    ASSERT_NE(finish, nullptr);
+    auto finishIgnored = [&](const char* when) {
+        SCOPED_TRACE(when);
+        g.enter(g.player(), finish);
+        g.seconds(9);
+        EXPECT_TRUE(gm.m_bestTime->isTiming);
+        EXPECT_FALSE(dl::Prefs::hasKey("GreenBestTime"));
+        EXPECT_TRUE(finish->enabled());
+        EXPECT_TRUE(gm.Bike_Controlls->activeSelf());
+        EXPECT_NE(g.player()->getComponent<Player>(), nullptr);
+        EXPECT_FALSE(gm.CompletePanel->activeSelf());
+        EXPECT_EQ(g.logCount("complete"), 0);
+        EXPECT_EQ(dl::Prefs::getInt("coin"), 0);
+        g.leave(g.player());
+    };
+    finishIgnored("no checkpoint passed");
+    EXPECT_EQ(course->nextCheckpointSingleIndexList[0], 0);
+    EXPECT_TRUE(cps[0]->gameObject().activeSelf());
+    for (size_t i = 0; i + 1 < cps.size(); ++i) g.enter(g.player(), cps[i]->gameObject().getComponent<dl::BoxCollider>());
+    finishIgnored("the last checkpoint still to pass");
+    EXPECT_EQ(course->nextCheckpointSingleIndexList[0], static_cast<int>(cps.size()) - 1);
+
+    g.enter(g.player(), cps.back()->gameObject().getComponent<dl::BoxCollider>());
+    g.enter(g.player(), finish);
+    EXPECT_FALSE(gm.m_bestTime->isTiming);
+    EXPECT_TRUE(dl::Prefs::hasKey("GreenBestTime"));
+    EXPECT_FALSE(finish->enabled());
+    g.seconds(9);
+    EXPECT_TRUE(gm.CompletePanel->activeSelf());
+    EXPECT_EQ(dl::Prefs::getInt("coin"), 100);
+}
+
+// Where a gate overlaps the one before it, it comes up around the rider passing that one: the
+// physics reports him inside at once, but he has not ridden through it, so it does not count
+// until he comes through it.
+TEST_F(ArenaModeTest, AGateThatComesUpAroundTheRiderCountsOnlyWhenRiddenThrough) {
+    racetest::Game g;
+    g.choose(3, 0);
+    ASSERT_TRUE(g.load());
+    g.seconds(2.5);
+    g.gm().ContinueBtn();
+    auto* course = dl::findObjectOfType<TrackCheckpoints>();
+    ASSERT_NE(course, nullptr);
+    auto& cps = course->checkpointSingleList;
+    dl::GameObject& first = cps[0]->gameObject();
+    dl::GameObject& second = cps[1]->gameObject();
+    // The second gate moved onto the first one's middle, turned across it.
+    second.setPose(first.position(), first.rotation() * dl::Quat::angleAxis(90, dl::Vec3::up()));
+    g.enter(g.player(), first.getComponent<dl::BoxCollider>());
+    ASSERT_TRUE(second.activeSelf());
+    g.seconds(0.5);
+    EXPECT_EQ(g.logCount("Correct"), 1);
+    EXPECT_EQ(course->nextCheckpointSingleIndexList[0], 1);
+    EXPECT_EQ(course->checkpointsPassedList[0], 1);
+    // Out of it and back through it: now it counts.
+    g.leave(g.player());
+    g.enter(g.player(), second.getComponent<dl::BoxCollider>());
+    EXPECT_EQ(g.logCount("Correct"), 2);
+    EXPECT_EQ(course->nextCheckpointSingleIndexList[0], 2);
 }
 
 // Challenge levels run the completion sequence too, but leave their finish volume on.

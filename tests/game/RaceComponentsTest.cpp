@@ -191,7 +191,13 @@ TEST_F(CourseTest, EventsAndTheCheckpointsOwnListenersRunInOrderForJudgedPassesO
 TEST_F(CourseTest, ASingleCheckpointIsAlwaysTheCorrectOne) {
     build(1);
     frames(1);
-    for (int i = 0; i < 3; ++i) cps[0]->onTriggerEnter(*bikeCollider);
+    // Each lap the rider rides out of the gate and back through it.
+    for (int i = 0; i < 3; ++i) {
+        cps[0]->onTriggerEnter(*bikeCollider);
+        bike->setPosition({0, 0, 10});
+        frames(2);
+        bike->setPosition({});
+    }
     EXPECT_EQ(present(), "1");
     EXPECT_EQ(course->nextCheckpointSingleIndexList[0], 0);
     int correct = 0;

@@ -17,6 +17,8 @@
 #include "engine/scene/Scenes.h"
 #include "engine/core/World.h"
 #include "game/GameManager.h"
+#include "game/CheckpointSingle.h"
+#include "game/TrackCheckpoints.h"
 #include "platform/GameObject.h"
 #include "platform/Physics.h"
 #include "platform/Prefs.h"
@@ -93,6 +95,14 @@ public:
         frames(2);
     }
     void enter(dl::GameObject* who, const std::string& tag) { enter(who, volume(tag)); }
+    // The rest of an arena run's checkpoints, each passed in order at once (no frames go by), so
+    // that a test of what comes after can ride straight to the finish.
+    void passCheckpoints() {
+        auto* course = dl::findObjectOfType<TrackCheckpoints>();
+        ASSERT_NE(course, nullptr);
+        for (size_t n = 0; n < course->checkpointSingleList.size() && !course->AllCheckpointsPassed(player()); ++n)
+            course->CarThroughCheckpoint(course->checkpointSingleList[static_cast<size_t>(course->nextCheckpointSingleIndexList[0])].get(), player());
+    }
     // Back to where the rider stood before the last enter.
     void leave(dl::GameObject* who) {
         who->setPosition(before_);

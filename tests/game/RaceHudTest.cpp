@@ -240,6 +240,7 @@ TEST(RaceHudTest, FinishViewFramesTheBikeInsideTheArenaWithoutAWhiteFlash) {
     g.seconds(2.2);
     g.gm().ContinueBtn();
     g.seconds(1);
+    g.passCheckpoints();
     g.enter(g.player(), "Finish");
     GameManager& gm = g.gm();
     // The fade that hides the move to the finish pose is dark.

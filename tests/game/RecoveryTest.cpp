@@ -109,6 +109,7 @@ TEST(RecoveryTest, EveryModePutsTheBikeBackOnTheTrackWithin4sAndTheLevelGoesOn) 
             EXPECT_TRUE(gm.Bike_Controlls->activeSelf());
             if (mode == 2) EXPECT_TRUE(gm.CountDown->timerIsRunning);
             if (mode == 3) EXPECT_TRUE(gm.m_bestTime->isTiming);
+            if (mode == 3) g.passCheckpoints();
             g.enter(bike, "Finish");
             if (mode == 1) EXPECT_TRUE(gm.playerDecision);
             else EXPECT_TRUE(gm.m_fadeInImage->gameObject().activeSelf());

@@ -39,6 +39,7 @@ protected:
     // The panel up after the player crossed the line `after` seconds into the level.
     void finish(double after) {
         g.seconds(after);
+        if (g.gm().gameMode == 3) g.passCheckpoints();
         g.enter(g.player(), "Finish");
         g.seconds(9);
         ASSERT_TRUE(g.gm().CompletePanel->activeSelf());
