@@ -149,6 +149,13 @@ TEST_F(GameSettingsTest, ARebindWaitsForItsKeySwapsAClashRefusesToStripAnActionA
     frames(2);
     EXPECT_EQ(controls().key(dl::RideAction::Nitro, 1), dl::Key::N);
 
+    // Back to the track has its row too: T at first, then a key of the rider's choosing.
+    EXPECT_EQ(get<dl::Text>(kPanel + "ControlsPage/BackToTrackKey1/Label")->text, "T");
+    rebind("BackToTrackKey2", dl::Key::G);
+    EXPECT_EQ(controls().key(dl::RideAction::BackToTrack, 1), dl::Key::G);
+    EXPECT_EQ(dl::Prefs::getString("KeyBackToTrack2"), "G");
+    EXPECT_EQ(get<dl::Text>(kPanel + "ControlsPage/BackToTrackKey2/Label")->text, "G");
+
     ASSERT_TRUE(press(kPanel + "ControlsPage/Defaults"));
     EXPECT_EQ(controls().keys, dl::RideControls::defaultKeys());
     EXPECT_EQ(dl::Prefs::getString("KeyThrottle"), "W");
