@@ -105,7 +105,11 @@ bool contact(Command& c, std::string& error) {
         return false;
     }
     if (isWord(a[0], "ai")) {
-        if (a.size() < 2 || !Checker{c, error}.number(a[1], "the number of an AI rider", true)) return false;
+        if (a.size() < 2) {
+            error = c.name + " needs the number of an AI rider after ai";
+            return false;
+        }
+        if (!Checker{c, error}.number(a[1], "the number of an AI rider", true)) return false;
         i = 2;
     }
     size_t rest = a.size() - std::min(a.size(), i);

@@ -42,7 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             last = c.line;
         }
     } else {
-        if (!(errorLine >= 1 && errorLine <= lines && !error.empty())) std::fprintf(stderr, "refused at line %d of %d: %s\n", errorLine, lines, error.c_str());
+        // Where and why it was refused, which the promise alone does not show.
+        if (!(errorLine >= 1 && errorLine <= lines && !error.empty()))
+            std::fprintf(stderr, "refused at line %d of %d: \"%s\"\n", errorLine, lines, error.c_str());
         check(errorLine >= 1 && errorLine <= lines && !error.empty());
     }
     dl::script::Script again;

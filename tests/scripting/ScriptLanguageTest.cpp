@@ -89,6 +89,9 @@ TEST(ScriptParser, ChecksEveryLineBeforeRunning) {
         {"expect-log Ana", 1, "expect-log needs a quoted text, not Ana"},
         {"\"text\" first", 1, "a line must begin with a command, not \"text\""},
         {"enter ai x Finish", 1, "enter needs the number of an AI rider, not x"},
+        // Found by fuzzing: a rider named ai with nothing after it was refused with no reason.
+        {"seconds 4\nenter ai # A re0 Fini", 2, "enter needs the number of an AI rider after ai"},
+        {"exit ai", 1, "exit needs the number of an AI rider after ai"},
         {"enter player", 1, "enter needs a tag, checkpoint N or chaser after the rider"},
         {"enter player checkpoint -1", 1, "enter needs the number of a checkpoint, not -1"},
         {"exit bot Finish", 1, "exit needs player or ai N, then a tag, checkpoint N or chaser"},
