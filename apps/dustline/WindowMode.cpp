@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "apps/dustline/LevelStart.h"
+#include "apps/dustline/ReplayMode.h"
 #include "apps/dustline/ReplayViewer.h"
 #include "scripting/ScriptSession.h"
 #include "engine/devices/LinuxDevice.h"
@@ -222,7 +223,7 @@ int runScriptWindow(const Options& o, const LaunchOptions& launch) {
         ads = std::make_unique<HouseAdOverlay>(app.localServices().ads());
         view.attach(app.engine(), ads.get());
     };
-    int status = session.run(script::SessionOptions{o.script, launch, o.fps}, std::cout, std::cerr);
+    int status = session.run(script::SessionOptions{o.script, launch, o.fps, scriptRideHooks()}, std::cout, std::cerr);
     if (!view.screenshot(o.screenshot, &message)) {
         std::fprintf(stderr, "dustline: %s\n", message.c_str());
         return status == 0 ? 3 : status;
