@@ -315,6 +315,12 @@ void RaceHud::lateUpdate() {
     if (!resultsHidden_ && (shown(gm->CompletePanel) || shown(gm->FailPanel))) {
         resultsHidden_ = true;
         for (const auto& g : hideOnResults) show(g, false);
+        // The name tags over the bikes still on the track too.
+        auto hideTag = [](dl::GameObject* bike) {
+            if (dl::Text* tag = labelOf(bike)) tag->gameObject().setActive(false);
+        };
+        hideTag(gm->m_selectedPlayer.get());
+        for (const auto& r : gm->spawnedRiders) hideTag(r.get());
     }
     bool riding = shown(gm->Bike_Controlls) && !shown(gm->m_TaskPanel) && !shown(gm->PausedPanel) &&
                   !shown(gm->CompletePanel) && !shown(gm->FailPanel) && !finished_;

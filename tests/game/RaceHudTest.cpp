@@ -133,6 +133,12 @@ TEST(RaceHudTest, RacePositionFollowsTheRidersAndTheResultShowsEachFinishersTime
     EXPECT_NE(textOf(gm.ai_name[4]), textOf(gm.ai_name[5]));
     EXPECT_GE(alongOf(textOf(gm.ai_name[4])), alongOf(textOf(gm.ai_name[5])));
     EXPECT_EQ(dl::Prefs::getInt("coin"), 60) << "only the player's row pays";
+    // No name tag over a bike on the track shows through the panel.
+    for (const auto& r : gm.spawnedRiders) {
+        dl::GameObject* holder = r ? r->child(1) : nullptr;
+        dl::GameObject* label = holder ? holder->child(0) : nullptr;
+        if (label) EXPECT_FALSE(label->activeInHierarchy()) << textOf(label->getComponent<dl::Text>());
+    }
     EXPECT_LE(hud().finishTimes[0], hud().finishTimes[1]);
     EXPECT_LT(hud().finishTimes[1], hud().finishTimes[2]);
     EXPECT_FLOAT_EQ(hud().finishTimes[2], hud().rideTime);
