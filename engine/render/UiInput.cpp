@@ -297,7 +297,9 @@ bool UiInput::keyDown(const UiLayout& l, Key k, bool shift, bool arrowsNavigate)
         switch (k) {
             case Key::Backspace: f->backspace(); return true;
             case Key::Return: {
-                // Enter in a field confirms its panel, as its OK button would.
+                // Enter in a field confirms its panel, as its OK button would; with nothing typed
+                // there is nothing to confirm, and the field keeps the keys.
+                if (f->text().empty()) return true;
                 focus(nullptr);
                 int field = l.indexOf(&f->gameObject());
                 int panel = field >= 0 ? l.nodes()[field].parent : -1;
@@ -387,6 +389,17 @@ void UiInput::validate(const UiLayout& l) {
     shown(dragging_);
     if (!dragging_) drag_ = Drag::None;
     if (InputField* f = focused(); f && (!usable(*f, f->interactable) || l.indexOf(&f->gameObject()) < 0)) focus(nullptr);
+    // A panel that is there for its field (the name panel) comes up ready to type in it, once each
+    // time it shows, so the first letters a player types are not lost; Escape or a click elsewhere
+    // then leave it as they would.
+    int main = mainControl(l);
+    const UiNode* n = main >= 0 ? &l.nodes()[static_cast<size_t>(main)] : nullptr;
+    if (!n || !n->input) {
+        readyField_ = nullptr;
+    } else if (readyField_.get() != n->object) {
+        readyField_ = n->object;
+        if (!focused() && !selected_) focus(n->input);
+    }
 }
 
 }  // namespace dl::render

@@ -66,6 +66,8 @@ private:
 
     Ref<GameObject> hovered_, pressed_, selected_, dragging_;
     Ref<InputField> focused_;
+    // The field that last took the keys on its own as its panel came up; see validate.
+    Ref<GameObject> readyField_;
     enum class Drag { None, Slider, Scrollbar, Scroll } drag_ = Drag::None;
     float dragStartX_ = 0, dragStartY_ = 0;
     Vec2 dragStartPos_;

@@ -280,6 +280,37 @@ TEST_F(UiInputTest, TheFirstFocusIsTheMainControlAndEnterPressesItWhileNothingIs
     EXPECT_EQ(field->text(), "Ana");
 }
 
+TEST_F(UiInputTest, APanelThatAsksForANameComesUpReadyToTypeOnceEachTimeItShows) {
+    GameObject* names = widget("NamePanel", nullptr, {0, 0}, {1280, 720});
+    auto* field = widget("NameField", names, {0, 60}, {520, 80})->addComponent<InputField>();
+    Clicks login;
+    login.attach(widget("Login", names, {-150, -60}, {260, 76}));
+    auto frame = [&] {
+        layout();
+        in.validate(l);
+    };
+    frame();
+    ASSERT_EQ(in.focused(), field);
+    EXPECT_TRUE(in.wantsText());
+    EXPECT_TRUE(key(Key::Return));  // nothing typed: nothing to confirm, the field keeps the keys
+    EXPECT_EQ(in.focused(), field);
+    EXPECT_EQ(login.count, 0);
+    in.text("Ana");
+    EXPECT_EQ(field->text(), "Ana");
+
+    EXPECT_TRUE(key(Key::Escape));  // left on purpose: not taken back on the next frame
+    frame();
+    EXPECT_EQ(in.focused(), nullptr);
+
+    names->setActive(false);
+    frame();
+    names->setActive(true);
+    frame();
+    EXPECT_EQ(in.focused(), field);  // shown again: ready again
+    EXPECT_TRUE(key(Key::Return));
+    EXPECT_EQ(login.count, 1);
+}
+
 TEST_F(UiInputTest, TabAndTheArrowsFollowTheReadingOrderOfTheScreen) {
     // The main menu: the profile top left, free coins under the balance top right, the column of
     // main buttons, and the links along the bottom.
