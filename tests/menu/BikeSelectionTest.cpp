@@ -184,11 +184,11 @@ TEST_F(GarageTest, TheSelectButtonLeadsOnToTheModeChoice) {
 
 TEST_F(GameTest, WithASingleBikeBothBrowseButtonsStayAtTheFirst) {
     dl::Prefs::setInt("FirstTime", 0);
+    dl::Prefs::setString("PlayerName", "Ana");
     load("MainMenu");
     auto* g = component<BikeSelection>();
     g->bikeData.resize(1);
     ui()->OnClickPlay();
-    dl::Prefs::setString("PlayerName", "Ana");
     frames(2);
     EXPECT_FALSE(get<dl::Button>("MenuCanvas/Bike_Select/Prev")->interactable);
     EXPECT_TRUE(get<dl::Button>("MenuCanvas/Bike_Select/Next")->interactable);
