@@ -2,11 +2,12 @@
 """Rides recorded in the real window, under Xvfb, ridden again headless from their recording.
 
 The window runs on real frame times, not the fixed clock, so each recording carries its frames'
-time steps. Three rides, each in a window of its own on a fresh data directory:
+time steps. Four rides, each in a window of its own on a fresh data directory:
   1. race level 1, the autoplay bot riding (dustline --mode race --level 1 --autoplay);
   2. arena level 1 on green, the bot riding;
   3. race level 1 ridden from the keyboard through xdotool: Up held, then Left, then Right with
-     it, then C (the race's key for finishing at once) tapped.
+     it, then C (the race's key for finishing at once) tapped;
+  4. race level 1, the bot riding, paused from the keyboard (Escape) for several seconds mid-race.
 Each ride's recording is found in the data directory's replays/ once the result panel is up, the
 game is closed (SIGTERM, as a desktop session does), and `dustline --headless --replay FILE` must
 exit 0 and print the result the recording holds (read back from the header of the ride written
@@ -17,13 +18,18 @@ The bot's race is then watched in the viewer (`dustline --replay FILE` in a wind
 moves while it plays and stands still while paused, the status band reads along the bottom, C
 switches to the free camera, ] doubles the speed, Left seeks back 5 s in under half a second, and
 played to its end the viewer says the ride ended as it was ridden and prints the recorded result.
+The paused race is watched too: the viewer's clock is the recording's length less the pause (summed
+from the recorded frames between the pause and the resume), it plays in about that time, the
+complete panel shows none of the buttons the game drew there and the UI report lists no control,
+and the status line at its longest (x0.25, free camera, paused) stays one line inside its band.
 
-  window_replay.py --game PATH --out DIR
+  window_replay.py --game PATH --out DIR [--ride NAME]...
 
 Exits 77 (skipped) when xvfb-run, xdotool or ImageMagick's import is not installed."""
 
 import argparse
 import glob
+import json
 import os
 import re
 import shutil
@@ -53,7 +59,8 @@ def ride_in_window(game, out, name, args, hands=None, timeout=400, after=None):
     """Starts the window on a level, lets `hands` (or the bot) ride it until a recording appears,
     closes the game and returns the recording's path and its data directory."""
     data = tempfile.mkdtemp(prefix="dustline-replay-")
-    env = dict(os.environ, SDL_AUDIODRIVER="dummy")
+    # The UI report says where the result panel's buttons are.
+    env = dict(os.environ, SDL_AUDIODRIVER="dummy", DUSTLINE_UI_REPORT="1")
     env.pop("SDL_VIDEODRIVER", None)
     log = open(os.path.join(out, name + "_game.log"), "w")
     proc = subprocess.Popen([game, "--data-dir", data, "--offline", "--window-size", "1280x720"] + args,
@@ -274,16 +281,184 @@ def result_panel_buttons(wid, data, out):
     print("ok: result panel: Watch replay opened the viewer beside the game, Escape closed it")
 
 
+PAUSE_SECONDS = 7
+
+
+def pause_midway(wid):
+    """The bot rides race level 1; mid-race the player pauses for several seconds, then rides on."""
+    time.sleep(12)
+    xdotool("key", "--window", wid, "Escape")
+    time.sleep(PAUSE_SECONDS)
+    xdotool("key", "--window", wid, "Escape")
+
+
+PANEL_BUTTONS = {}
+
+
+def remember_panel_buttons(wid, data, out):
+    """Where the game's complete panel has its buttons, from the window's UI report."""
+    end = time.time() + 15
+    while time.time() < end:
+        found = {}
+        with open(os.path.join(data, "log.txt"), errors="replace") as f:
+            for line in f:
+                m = re.search(r"UI report \d+: (\{.*\})$", line.strip())
+                if m and '"HUD/CompletePanel/' in m.group(1):
+                    c = json.loads(m.group(1))
+                    if c["kind"] == "button":
+                        found[c["label"]] = tuple(c["rect"])
+        if len(found) >= 3:
+            PANEL_BUTTONS.clear()
+            PANEL_BUTTONS.update(found)
+            return
+        time.sleep(0.5)
+    raise Failed("race_paused: the UI report lists no buttons of the complete panel")
+
+
+def clock_seconds(text):
+    m, s = text.split(":")
+    return int(m) * 60 + float(s)
+
+
+def recorded_times(game, out, name, replay):
+    """The recording's whole length and the time between its pause and its resume, in seconds,
+    summed from the frames of the ride written as a scenario script."""
+    recorded_result(game, replay, out, name)
+    total = paused = 0.0
+    state = "riding"
+    with open(os.path.join(out, name + ".dls")) as f:
+        for line in f:
+            line = line.strip()
+            if line == 'click "HUD/BikeControls/PauseButton"' and state == "riding":
+                state = "paused"
+            elif line == 'click "HUD/PausedPanel/ResumeButton"' and state == "paused":
+                state = "resumed"
+            m = re.match(r"^hold (\d+)\b(?:.*\bdt ([0-9.e+-]+))?$", line)
+            if m:
+                t = int(m.group(1)) * (float(m.group(2)) if m.group(2) else 1.0 / 60)
+                total += t
+                if state == "paused":
+                    paused += t
+    if state != "resumed":
+        raise Failed("%s: the recording holds no pause and resume (%s)" % (name, state))
+    return total, paused
+
+
+def text_pixel(p):
+    return max(p) > 180
+
+
+def white(p):
+    return min(p) > 180
+
+
+def watch_pauses_skipped(game, out, replay):
+    """The viewer on a race that was paused mid-way: its clock and its playing time are the riding
+    time alone, the game's buttons are not drawn on the result panel, and its status line stays
+    one line in its band, at its longest (x0.25, free camera, paused) at 1280x720."""
+    total, paused = recorded_times(game, out, "race_paused", replay)
+    if paused < PAUSE_SECONDS - 1:
+        raise Failed("race_paused: the recording is paused for only %.1f s" % paused)
+    want, _, _ = recorded_result(game, replay, out, "race_paused")
+    env = dict(os.environ, SDL_AUDIODRIVER="dummy", DUSTLINE_UI_REPORT="1")
+    env.pop("SDL_VIDEODRIVER", None)
+    err_path = os.path.join(out, "paused_viewer_game.log")
+    err = open(err_path, "w")
+    proc = subprocess.Popen([game, "--replay", replay, "--window-size", "1280x720"], env=env,
+                            stdout=subprocess.PIPE, stderr=err, text=True)
+
+    def said(pattern, timeout=20):
+        end = time.time() + timeout
+        while time.time() < end:
+            with open(err_path, errors="replace") as f:
+                for line in f:
+                    m = re.search(pattern, line)
+                    if m:
+                        return m
+            time.sleep(0.2)
+        raise Failed("paused viewer: no log line matching %r in %d s" % (pattern, timeout))
+
+    try:
+        wid = xdotool("search", "--sync", "--onlyvisible", "--name", "Dustline replay", timeout=60).split()[0]
+        shown = time.time()
+        said("Replay ended: the result and the final pose match the recording", timeout=total + 60)
+        wall = time.time() - shown
+        # A viewer that knows nothing of standing still counts the whole recording as riding.
+        with open(err_path, errors="replace") as f:
+            m = re.search(r"Replay: (\d+:\d+\.\d) of riding in \d+ frames; (\d+:\d+\.\d) standing still", f.read())
+        riding, still = (clock_seconds(m.group(1)), clock_seconds(m.group(2))) if m else (total, 0.0)
+        print("  the recording: %.1f s, %.1f s of it paused; the viewer: %.1f s of riding, %.1f s standing still%s, played in %.1f s" %
+              (total, paused, riding, still, "" if m else " (it logs no line of it)", wall))
+        time.sleep(1.5)
+        ended = snap(wid, out, "paused_viewer_1_ended")
+        game_panel = pictures.read_png(os.path.join(out, "race_paused.png"))
+
+        def colourful(p):
+            return max(p) - min(p) > 60
+
+        checks = [
+            ("the viewer's clock counts the riding, not the pause", abs(riding - (total - paused)) < 0.3,
+             "%.1f s, the ride %.1f s less %.1f s paused" % (riding, total, paused)),
+            ("the pause is what stands still", abs(still - paused) < 0.3 and abs(riding + still - total) < 0.1,
+             "%.1f s still of %.1f s paused" % (still, paused)),
+            ("the ride plays in its riding time, the pause passing at once", total - paused - 2 < wall < total - paused / 2,
+             "%.1f s for %.1f s of riding and %.1f s paused" % (wall, total - paused, paused)),
+        ]
+        for label, rect in sorted(PANEL_BUTTONS.items()):
+            inside = ended.share(rect, colourful)
+            in_game = game_panel.share(rect, colourful)
+            checks.append(("no %s button on the panel in the viewer (the game's has one there)" % label,
+                           inside < 0.05 and in_game > 0.5, "%.0f%% coloured, %.0f%% in the game" % (100 * inside, 100 * in_game)))
+        with open(err_path, errors="replace") as f:
+            report = [l for l in f if re.search(r"UI report \d+: ", l)]
+        listed = [l.strip() for l in report if re.search(r"UI report \d+: \{", l)]
+        checks.append(("the viewer's UI report lists no control of the game", report and not listed,
+                       "%d report lines, %d controls%s" % (len(report), len(listed), (": " + listed[0][:120]) if listed else "")))
+        # The longest status line: the slowest speed, the free camera, paused.
+        for key, line in (("bracketleft", r"Replay: speed \S+0\.5"), ("bracketleft", r"Replay: speed \S+0\.25"),
+                          ("c", "Replay: free camera"), ("space", "Replay: paused at")):
+            xdotool("key", "--window", wid, key)
+            said(line)
+        time.sleep(1)
+        longest = snap(wid, out, "paused_viewer_2_longest_status")
+        # White text on the status line's side, from below the panel's lowest buttons' labels.
+        band_top = 720 - 44
+        rows = [y for y in range(650, 720) if any(white(p) for p in longest.pixels(0, y, 704, y + 1))]
+        gap = longest.share((697, band_top, 712, 720), text_pixel)
+        checks += [
+            ("the status line's text is drawn", bool(rows) and longest.share((16, band_top, 400, 720), white) > 0.02,
+             "rows %s" % ("%d to %d" % (rows[0], rows[-1]) if rows else "none")),
+            ("the status line keeps to its band, on one line", bool(rows) and rows[0] >= band_top and rows[-1] - rows[0] <= 34,
+             "text from row %s to %s, the band from %d" % (rows[0] if rows else "-", rows[-1] if rows else "-", band_top)),
+            ("its two sides do not meet", gap == 0, "%.0f%% text between them" % (100 * gap)),
+        ]
+        full_flow.region_checks("paused viewer", longest, checks)
+        xdotool("key", "--window", wid, "Escape")
+        printed, _ = proc.communicate(timeout=30)
+        if proc.returncode != 0 or printed != want:
+            raise Failed("paused viewer: exited %d printing %r, the recording ended %r" % (proc.returncode, printed, want))
+        print("ok: paused viewer: %.1f s of riding played in %.1f s, the %.1f s pause skipped, no game button, one status line" %
+              (riding, wall, paused))
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+        err.close()
+
+
 RIDES = [
     ("race_bot", ["--mode", "race", "--level", "1", "--autoplay"], None, result_panel_buttons),
     ("arena_bot", ["--mode", "arena", "--ground", "green", "--autoplay"], None, None),
     ("race_keys", ["--mode", "race", "--level", "1"], keyboard, None),
+    ("race_paused", ["--mode", "race", "--level", "1", "--autoplay"], pause_midway, remember_panel_buttons),
 ]
 
 
-def inner(game, out):
+def inner(game, out, only):
     failures = 0
     for name, args, hands, after in RIDES:
+        if only and name not in only:
+            continue
         data = None
         try:
             replay, data = ride_in_window(game, out, name, args, hands, after=after)
@@ -291,7 +466,9 @@ def inner(game, out):
             replay_headless(game, out, name, os.path.join(out, name + ".dlr"))
             if name == "race_bot":
                 watch_in_viewer(game, out, os.path.join(out, name + ".dlr"))
-        except (Failed, subprocess.SubprocessError, OSError) as e:
+            if name == "race_paused":
+                watch_pauses_skipped(game, out, os.path.join(out, name + ".dlr"))
+        except (Failed, full_flow.StepFailed, subprocess.SubprocessError, OSError) as e:
             print("FAILED: %s" % e)
             failures += 1
         finally:
@@ -304,12 +481,14 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--game", required=True)
     ap.add_argument("--out", required=True)
+    ap.add_argument("--ride", action="append", default=[], choices=[r[0] for r in RIDES], help="only this ride (repeatable)")
     ap.add_argument("--inner", action="store_true", help=argparse.SUPPRESS)
     a = ap.parse_args()
     os.makedirs(a.out, exist_ok=True)
     if a.inner:
-        return inner(os.path.abspath(a.game), a.out)
-    return full_flow.under_xvfb(__file__, a, cleared=(".png", ".log", ".dls", ".dlr"))
+        return inner(os.path.abspath(a.game), a.out, a.ride)
+    extra = [x for r in a.ride for x in ("--ride", r)]
+    return full_flow.under_xvfb(__file__, a, extra, cleared=(".png", ".log", ".dls", ".dlr"))
 
 
 if __name__ == "__main__":
