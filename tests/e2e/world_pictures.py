@@ -71,6 +71,10 @@ CASES = [
     ("arena_desert", ["--mode", "arena", "--ground", "desert"], blue_sky, sand, 14, 2),
 ]
 
+# Where a level's own scenery stands in the usual band of sky, its sky is read above it: the
+# desert course's mesas and gate bars rise through the band wherever its ride is shot.
+SKY_OF = {"arena_desert": (300, 10, 880, 90)}
+
 
 # Shots taken at another moment than --frames: 15 s into an arena run a checkpoint's bar crosses
 # the sky; 20 s in, the bike is in a banked turn with the ground and skyline in view. At 15 s
@@ -110,8 +114,9 @@ def main():
             failures.append("%s: no picture (exit %d)" % (name, code))
             continue
         pic = pictures.read_png(path)
-        sky, ground = pic.mean(SKY), pic.mean(GROUND)
-        facts = {"sky": [round(v) for v in sky], "sky spread": round(pic.spread(SKY), 1),
+        sky_box = SKY_OF.get(name, SKY)
+        sky, ground = pic.mean(sky_box), pic.mean(GROUND)
+        facts = {"sky": [round(v) for v in sky], "sky spread": round(pic.spread(sky_box), 1),
                  "skyline spread": round(pic.spread(SKYLINE), 1), "ground": [round(v) for v in ground],
                  "ground spread": round(pic.spread(GROUND), 1)}
         print(name, facts)
