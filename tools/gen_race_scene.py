@@ -13,8 +13,9 @@ an entry to the catalogue and running this script.
 Each race level carries a ground of its own, sized to its track: a line laid from the level's seed
 that turns both ways without coming back near itself, over hills, with jumps on its long straights
 and one feature (a ford, a canyon, a forest, a village). Stunt and challenge levels are laid the
-same way: a stunt line's straights carry its kickers, gaps, bumps, beams and see-saws, a challenge
-line is the tightest, over steeper ground, with its twist (night, mud, rain, the lion). Each
+same way: a stunt line's straights carry its kickers, gaps, bumps, beams and see-saws, each with
+fences closing in from the valley's walls to its corners so the way to the finish goes over it, a
+challenge line is the tightest, over steeper ground, with its twist (night, mud, rain, the lion). Each
 heightfield is shaped so a track bed is level across and rolls gently along, with hills and ponds
 beside it, and the alphamap is painted "Ground" on the track, worn verges, "Grass" or "RockGrass"
 in the rough and "Water" in the ponds and fords. Every level carries its "PlayerLine", the racing
@@ -1377,8 +1378,9 @@ def stunt_piece(ground, kind, k, t, z, rng):
         out = []
         for j in range(5):
             zz = t.advance(z, j * 3.2)
-            # A bar on its edge, so the ground rises to a crest and falls again.
-            out.append(solid_box("%sBar%d" % (name, j), on(ground, t.at(zz), 0.05), [10, 0.7, 0.7], [45, t.heading(zz), 0], "Wood"))
+            # A bar on its edge, so the ground rises to a crest and falls again; its crest under
+            # the bike's belly, so a bike that comes to a stop over it still has its wheels down.
+            out.append(solid_box("%sBar%d" % (name, j), on(ground, t.at(zz), 0.05), [10, 0.4, 0.4], [45, t.heading(zz), 0], "Wood"))
         return out
     if kind == "ridge":
         # A beam on its edge along the line, a board up onto it: its crest is narrow, and its
@@ -1394,8 +1396,58 @@ def stunt_piece(ground, kind, k, t, z, rng):
         centre = (ya + yb) / 2 + max(ground.sample(*mid) - (ya + yb) / 2, 0.0) + crest - side / math.sqrt(2)
         beam = solid_box(name + "Beam", [mid[0], centre, mid[1]], [side, side, run + 0.4], [-tilt, h, 45], "Wood")
         board = math.degrees(math.asin(crest / 4.6))
-        return [slab(ground, name + "Up", t, t.advance(z, 2.3), 3.4, 4.6, board), beam]
+        # The board is wider than the beam: the fences beside the ridge close in to its corners,
+        # and a mouth only as wide as the beam would wedge a bike that comes at it aslant.
+        return [slab(ground, name + "Up", t, t.advance(z, 2.3), 2 * PIECE_HALF["ridge"], 4.6, board), beam]
     sys.exit("stunt: no such obstacle %r" % kind)
+
+
+# How far beside the line each obstacle's near edge reaches.
+PIECE_HALF = {"ramp": 5.0, "gap": 5.0, "bumps": 5.0, "ridge": 3.0, "seesaw": 5.0}
+GATE_THICK = 1.0
+
+
+def stunt_gate(ground, name, t, scn, front, half):
+    """Fences from the valley's walls in to an obstacle's near corners, closing in at 45 degrees
+    so a bike off the line slides along them to the obstacle instead of stopping square against
+    them; the last unit runs a hand's width over the obstacle's edge, so no gap is left at its
+    corners. The way to the finish goes over the obstacle."""
+    inner = half + GATE_THICK / 2 - 0.25
+    pieces = []
+    for side in (-1, 1):
+        pts = [offset(t.at(front + 1.0), t.heading(front + 1.0), side * inner)]
+        back = 0.0
+        # Out into the valley's wall, which keeps within two units of its line round a bend.
+        outer = STUNT_WALL + 1.5
+        while True:
+            lat = min(inner + back, outer)
+            s = front - back
+            pts.append(offset(t.at(s), t.heading(s), side * lat))
+            if lat >= outer:
+                break
+            back += 2.0
+        # One straight piece as far as it keeps within half a unit of the fence's line.
+        a = 0
+        k = 0
+        while a < len(pts) - 1:
+            b = a + 1
+            while b + 1 < len(pts):
+                p, q = pts[a], pts[b + 1]
+                L = math.hypot(q[0] - p[0], q[1] - p[1])
+                dev = max(abs((m[0] - p[0]) * (q[1] - p[1]) - (m[1] - p[1]) * (q[0] - p[0])) / L for m in pts[a + 1:b + 1])
+                if dev > 0.5:
+                    break
+                b += 1
+            pieces.append(barrier("%sGate%s%d" % (name, "L" if side < 0 else "R", k), pts[a], pts[b], ground, thick=GATE_THICK))
+            a, k = b, k + 1
+        # The fence the eye sees along it.
+        for (ax, az), (bx, bz) in zip(pts, pts[1:]):
+            n = max(1, int(round(math.hypot(bx - ax, bz - az) / 2.0)))
+            yaw = math.degrees(math.atan2(bx - ax, bz - az))
+            for j in range(n):
+                f = (j + 0.5) / n
+                scn.add(ground, "fence", "FenceWood", ax + (bx - ax) * f, az + (bz - az) * f, yaw + 90, 1.0, radius=0, anywhere=True)
+    return pieces
 
 
 def stunt_level(idx, lv, plan, out):
@@ -1417,6 +1469,11 @@ def stunt_level(idx, lv, plan, out):
     scn = Scenery(keep_off_track(t, t.width + 1.5, [tuple(plan["pond"]) + (6.0, 0)]))
     # The looks in turn and the hour moving on through the day, so two alike in look differ in hour.
     walls = dress_track(ground, t, srng, scn, STUNT_WALL, LOOKS[idx % len(LOOKS)], 30.0)
+    counts = {}
+    for kind, z in plan["pieces"]:
+        k = counts.get(kind, 0)
+        counts[kind] = k + 1
+        walls += stunt_gate(ground, "%s%d" % (kind.capitalize(), k), t, scn, z - PIECE_REACH[kind][0], PIECE_HALF[kind])
     hour = 8.5 + 0.8 * idx
     children.append(obj("World", components=[scn.component(), level_sky(srng, lv, (hour, hour + 0.2), (0.05, 0.35))], children=walls))
     out["stunt"].append({

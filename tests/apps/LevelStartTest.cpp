@@ -44,7 +44,7 @@ TEST_F(LevelStartTest, EachModeIsRiddenToItsResult) {
     };
     const Case cases[] = {
         {"--mode race --level 2", {"Race level 2\nRace complete\nRank  Name              Score\n", "You", "\n02    "}},
-        {"--mode stunt --level 2", {"Stunt level 2 complete\nTime       ", "\nTime left  ", "s of 47.00s\nCoins      +100\n"}},
+        {"--mode stunt --level 2", {"Stunt level 2 complete\nTime       ", "\nTime left  ", "s of 59.00s\nCoins      +100\n"}},
         {"--mode challenge --level 1", {"Challenge level 1 complete\nTime       ", "\nCoins      +100\n", ""}},
         {"--mode arena --ground desert", {"Arena level 3 (Desert) complete\nTime       ", ", a new best\n", "Coins      +100\n"}},
     };

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cctype>
+#include <cstring>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -285,6 +288,156 @@ TEST(ContentDataTest, EachStuntLevelHoldsTheSeeSawsAndBumpsOfItsCatalogueRow) {
         EXPECT_EQ(bumps, rows[level].value("bumps", 0));
     }
     EXPECT_GT(total, 0);
+}
+
+// Whether the upright line through (x, z) meets the box: the box's footprint on the ground.
+bool standsAt(const dl::BoxCollider& box, float x, float z) {
+    const dl::GameObject& o = box.gameObject();
+    dl::Quat inv = o.rotation().inverse();
+    dl::Vec3 from = inv * (dl::Vec3{x, 0, z} - o.position()) - box.center;
+    dl::Vec3 up = inv * dl::Vec3::up();
+    const float p[3] = {from.x, from.y, from.z}, d[3] = {up.x, up.y, up.z};
+    const float h[3] = {box.size.x / 2, box.size.y / 2, box.size.z / 2};
+    float lo = -1e9f, hi = 1e9f;
+    for (int k = 0; k < 3; ++k) {
+        if (std::fabs(d[k]) < 1e-6f) {
+            if (std::fabs(p[k]) > h[k]) return false;
+            continue;
+        }
+        float t0 = (-h[k] - p[k]) / d[k], t1 = (h[k] - p[k]) / d[k];
+        lo = std::max(lo, std::min(t0, t1));
+        hi = std::min(hi, std::max(t0, t1));
+    }
+    return lo <= hi;
+}
+
+// The way to a stunt level's finish goes over its obstacles: between the valley's walls, the
+// obstacle and the fences beside it leave no way round it that a bike could take.
+TEST(ContentDataTest, EveryStuntObstacleClosesItsTrackFromWallToWall) {
+    std::ifstream in(dl::assetPath("race/catalogue.json"));
+    const nlohmann::json rows = nlohmann::json::parse(in)["stunt"];
+    ASSERT_FALSE(rows.empty());
+    const char* kinds[] = {"Ramp", "Gap", "Bumps", "Ridge", "Seesaw"};
+    for (size_t level = 0; level < rows.size(); ++level) {
+        SCOPED_TRACE("stunt level " + std::to_string(level + 1));
+        racetest::Game g;
+        g.choose(2, static_cast<int>(level));
+        ASSERT_TRUE(g.load());
+        std::vector<dl::Vec3> line;
+        dl::GameObject* lineObj = dl::findWithTag("PlayerLine");
+        ASSERT_NE(lineObj, nullptr);
+        lineObj->getComponent<dl::WaypointPath>()->points(line);
+        ASSERT_GE(line.size(), 2u);
+        // Solid boxes, the valley's walls among them; each obstacle's boxes by its name.
+        std::vector<const dl::BoxCollider*> solid;
+        std::map<std::string, std::vector<dl::Vec3>> obstacles;
+        g.engine().world().forEachObject([&](dl::GameObject* o) {
+            auto* box = o->getComponent<dl::BoxCollider>();
+            if (!box || box->isTrigger || !o->activeInHierarchy() || o->getComponent<dl::MotorbikeController>()) return true;
+            solid.push_back(box);
+            for (const char* k : kinds) {
+                size_t n = std::strlen(k), e = n;
+                while (e < o->name.size() && std::isdigit(static_cast<unsigned char>(o->name[e]))) ++e;
+                if (o->name.compare(0, n, k) == 0 && e > n && o->name.find("Gate") == std::string::npos) obstacles[o->name.substr(0, e)].push_back(o->position());
+            }
+            return true;
+        }, false);
+        int expected = 0;
+        for (const char* key : {"ramps", "gaps", "bumps", "ridges", "seesaws"}) expected += rows[level].value(key, 0);
+        EXPECT_EQ(static_cast<int>(obstacles.size()), expected);
+        // The line by its length: the place and direction `s` units along it.
+        std::vector<float> at{0};
+        for (size_t i = 1; i < line.size(); ++i) at.push_back(at.back() + std::hypot(line[i].x - line[i - 1].x, line[i].z - line[i - 1].z));
+        auto along = [&](float s, dl::Vec3& p, dl::Vec3& dir) {
+            size_t i = 1;
+            while (i + 1 < line.size() && at[i] < s) ++i;
+            float f = std::clamp((s - at[i - 1]) / std::max(at[i] - at[i - 1], 1e-4f), 0.0f, 1.0f);
+            p = line[i - 1] + (line[i] - line[i - 1]) * f;
+            dir = line[i] - line[i - 1];
+            dir.y = 0;
+            dir = dir.normalized();
+        };
+        auto distanceAlong = [&](dl::Vec3 q) {
+            float best = 1e9f, s = 0;
+            for (size_t i = 1; i < line.size(); ++i) {
+                dl::Vec3 a = line[i - 1], d = line[i] - a;
+                d.y = 0;
+                float len2 = std::max(d.dot(d), 1e-6f);
+                float f = std::clamp(((q.x - a.x) * d.x + (q.z - a.z) * d.z) / len2, 0.0f, 1.0f);
+                float dist = std::hypot(a.x + d.x * f - q.x, a.z + d.z * f - q.z);
+                if (dist < best) best = dist, s = at[i - 1] + f * (at[i] - at[i - 1]);
+            }
+            return s;
+        };
+        // Whether a bike can get from the line `s0` along to the line `s1` along without riding
+        // over anything: a grid of 0.25-unit cells on the ground around that stretch, each solid
+        // where a box stands, flooded from the first place. The valley's walls keep the flood in.
+        const float cell = 0.25f;
+        auto passable = [&](float s0, float s1) {
+            dl::Vec3 p, dir;
+            float x0 = 1e9f, z0 = 1e9f, x1 = -1e9f, z1 = -1e9f;
+            for (float s = s0; s <= s1; s += 1) {
+                along(s, p, dir);
+                x0 = std::min(x0, p.x), x1 = std::max(x1, p.x), z0 = std::min(z0, p.z), z1 = std::max(z1, p.z);
+            }
+            x0 -= 45, z0 -= 45, x1 += 45, z1 += 45;
+            const int nx = static_cast<int>((x1 - x0) / cell) + 1, nz = static_cast<int>((z1 - z0) / cell) + 1;
+            std::vector<char> open(static_cast<size_t>(nx * nz), 1);
+            auto index = [&](float x, float z) {
+                int i = static_cast<int>((x - x0) / cell), k = static_cast<int>((z - z0) / cell);
+                return i < 0 || k < 0 || i >= nx || k >= nz ? -1 : k * nx + i;
+            };
+            for (const dl::BoxCollider* box : solid) {
+                dl::Vec3 c = box->gameObject().position();
+                float r = box->size.length() / 2 + 0.5f;
+                if (c.x + r < x0 || c.x - r > x1 || c.z + r < z0 || c.z - r > z1) continue;
+                for (int k = std::max(0, static_cast<int>((c.z - r - z0) / cell)); k < std::min(nz, static_cast<int>((c.z + r - z0) / cell) + 1); ++k)
+                    for (int i = std::max(0, static_cast<int>((c.x - r - x0) / cell)); i < std::min(nx, static_cast<int>((c.x + r - x0) / cell) + 1); ++i)
+                        if (open[static_cast<size_t>(k * nx + i)] && standsAt(*box, x0 + (i + 0.5f) * cell, z0 + (k + 0.5f) * cell))
+                            open[static_cast<size_t>(k * nx + i)] = 0;
+            }
+            // The nearest open place on the line at each end, looking away from the obstacle.
+            auto openOnLine = [&](float s, float step) {
+                for (int n = 0; n < 60; ++n, s += step) {
+                    along(s, p, dir);
+                    int at = index(p.x, p.z);
+                    if (at >= 0 && open[static_cast<size_t>(at)]) return at;
+                }
+                return -1;
+            };
+            int from = openOnLine(s0, -1), to = openOnLine(s1, 1);
+            if (from < 0 || to < 0) {
+                ADD_FAILURE() << "no open place on the line " << (from < 0 ? s0 : s1) << " units along";
+                return true;
+            }
+            std::vector<int> todo{from};
+            open[static_cast<size_t>(from)] = 2;
+            while (!todo.empty()) {
+                int at = todo.back();
+                todo.pop_back();
+                if (at == to) return true;
+                int i = at % nx, k = at / nx;
+                for (auto [di, dk] : {std::pair{1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                    int ii = i + di, kk = k + dk;
+                    if (ii < 0 || kk < 0 || ii >= nx || kk >= nz) continue;
+                    char& o = open[static_cast<size_t>(kk * nx + ii)];
+                    if (o == 1) o = 2, todo.push_back(kk * nx + ii);
+                }
+            }
+            return false;
+        };
+        for (const auto& [name, parts] : obstacles) {
+            float from = 1e9f, to = -1e9f;
+            for (dl::Vec3 q : parts) {
+                float s = distanceAlong(q);
+                from = std::min(from, s);
+                to = std::max(to, s);
+            }
+            // From well before its near edge to past its far end (a ridge's beam reaches some 12
+            // units past its middle).
+            EXPECT_FALSE(passable(from - 40, to + 16)) << name << ": the way to the finish passes beside it";
+        }
+    }
 }
 
 }  // namespace
