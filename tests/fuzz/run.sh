@@ -89,7 +89,7 @@ seed() {
   mkdir -p "$corpus"
   case $t in
     DocumentReaderFuzz)
-      [ -d "$shared" ] && find "$shared" -type f -name '*.json' -exec cp -f {} "$corpus/" \;
+      if [ -d "$shared" ]; then find "$shared" -type f -name '*.json' -exec cp -f {} "$corpus/" \;; fi
       cp -f "$root"/assets/remote/*.json "$corpus/"
       # The form an http(s) source serves: one JSON object holding both documents as texts.
       python3 - "$root/assets/remote" "$corpus/values.json" <<'EOF'
@@ -100,17 +100,18 @@ EOF
       ;;
     ReplayFileFuzz)
       files=("$seeds"/rides/*.dlr)
-      [ -d "$shared" ] && mapfile -t -O ${#files[@]} files < <(find "$shared" -type f -name '*.dlr')
+      if [ -d "$shared" ]; then mapfile -t -O ${#files[@]} files < <(find "$shared" -type f -name '*.dlr'); fi
       frame_seeds "$corpus" DLRP "${files[@]}"
       ;;
     GhostFileFuzz)
       files=("$seeds"/ghosts/*.ghost)
-      [ -d "$shared" ] && mapfile -t -O ${#files[@]} files < <(find "$shared" -type f -name '*.ghost')
+      if [ -d "$shared" ]; then mapfile -t -O ${#files[@]} files < <(find "$shared" -type f -name '*.ghost'); fi
       frame_seeds "$corpus" DLGH "${files[@]}"
       ;;
     ScenarioScriptFuzz)
       cp -f "$root"/tests/scenarios/*.dls "$seeds"/scripts/*.dls "$corpus/" 2>/dev/null || true
-      [ -d "$shared" ] && find "$shared" -type f -name '*.dls' -exec cp -f {} "$corpus/" \;
+      # An if, not &&: a failed test as a function's last step would end the script under set -e.
+      if [ -d "$shared" ]; then find "$shared" -type f -name '*.dls' -exec cp -f {} "$corpus/" \;; fi
       ;;
   esac
 }
